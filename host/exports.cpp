@@ -1,0 +1,42 @@
+// The functions Lister calls: detection string, thumbnails, default parameters, and DllMain.
+#include "host/lister_api.h"
+
+#include "render/raster.h"
+
+#include <cstring>
+
+namespace {
+
+// Offers the plugin every .svg and .svgz file; the content is not examined.
+constexpr char kDetectString[] = "EXT=\"SVG\" | EXT=\"SVGZ\"";
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}
+
+extern "C" void __stdcall ListGetDetectString(char* detectString, int maxLength)
+{
+    if (maxLength <= 0)
+        return;
+    std::strncpy(detectString, kDetectString, static_cast<size_t>(maxLength) - 1);
+    detectString[maxLength - 1] = '\0';
+}
+
+// The host passes the first bytes of the file too; the file is read anew by its name instead.
+extern "C" HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char*, int)
+{
+    // Nothing may be thrown into the host: lunasvg's containers throw when memory runs out.
+    try {
+        int fittedWidth = 0, fittedHeight = 0;
+        return RenderToDisplayBitmap(fileName, width, height, RGB(255, 255, 255), &fittedWidth, &fittedHeight,
+                                     false, true, false);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Settings live beside the plugin file, not in the host's parameters.
+extern "C" void __stdcall ListSetDefaultParams(ListDefaultParamStruct*) {}

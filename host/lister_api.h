@@ -1,0 +1,25 @@
+// The Lister plugin interface as this plugin uses it: constants, and the exported functions.
+#pragma once
+
+#include <windows.h>
+
+// Commands and flags that Lister passes to ListSendCommand and the load functions.
+constexpr int lc_newparams = 2;
+constexpr int lcp_fittowindow = 2;
+constexpr int lcp_darkmode = 128;
+
+// High word of the WM_COMMAND that sets the check mark of Lister's fit-to-window item.
+constexpr WORD itm_fit = 0xFFFB;
+
+constexpr int LISTPLUGIN_OK = 0;
+constexpr int LISTPLUGIN_ERROR = 1;
+
+// Lister's default-parameter record. Its fields are not used here.
+struct ListDefaultParamStruct;
+
+extern "C" {
+void __stdcall ListGetDetectString(char* detectString, int maxLength);
+HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char* contentBuffer,
+                                        int contentLength);
+void __stdcall ListSetDefaultParams(ListDefaultParamStruct* params);
+}

@@ -1,0 +1,28 @@
+// Compositing straight RGBA pixels into an opaque 24-bit top-down display buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Bytes between rows of a 24-bit display bitmap: 3 x width rounded up to a multiple of 4.
+inline size_t DisplayRowStride(int width)
+{
+    return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+}
+
+// The two greys of the 8 x 8 checkerboard cells; the cell holding pixel (0, 0) is even.
+inline uint8_t CheckerGrey(int x, int y, bool dark)
+{
+    const bool odd = (((x >> 3) + (y >> 3)) & 1) != 0;
+    if (dark)
+        return odd ? 72 : 112;
+    return odd ? 192 : 255;
+}
+
+// One pass over width x height pixels: src holds R, G, B, A bytes with straight colour, rows
+// srcStride bytes apart; dst receives B, G, R bytes, rows dstStride bytes apart, and nothing
+// behind a row's last pixel is written. Each channel is (s * a + b * (255 - a)) / 255, truncated,
+// over backgroundColor (0x00BBGGRR) or, when checkerboard is set, over the checker grey of the
+// pixel's cell.
+void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
+                        int height, uint32_t backgroundColor, bool checkerboard, bool dark);

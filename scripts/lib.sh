@@ -1,0 +1,86 @@
+# Shared set-up for scripts/demo and scripts/test: packages, both builds, the Wine prefix.
+# Sourced, not run. Every step is skipped when its result is already there.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_X64="$ROOT/build/x64"
+BUILD_X86="$ROOT/build/x86"
+DIST="$ROOT/dist"
+
+APT_PACKAGES=(
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    cmake ninja-build googletest
+    wine wine64 xvfb xauth
+    python3 python3-pip
+)
+
+log() { printf '== %s\n' "$*" >&2; }
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+ensure_packages() {
+    local missing=()
+    for package in "${APT_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    # pip may come from elsewhere than Debian (a virtualenv, pyenv); only its absence matters.
+    if [ ${#missing[@]} -eq 1 ] && [ "${missing[0]}" = python3-pip ] && python3 -m pip --version >/dev/null 2>&1; then
+        missing=()
+    fi
+    if [ ${#missing[@]} -gt 0 ]; then
+        log "installing ${missing[*]}"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+}
+
+configure_and_build() {
+    local dir="$1" toolchain="$2"
+    if [ ! -f "$dir/build.ninja" ]; then
+        log "configuring $dir"
+        cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain" >/dev/null
+    fi
+    log "building $dir"
+    cmake --build "$dir" | grep -v '^\[' || true
+    [ "${PIPESTATUS[0]}" -eq 0 ]
+}
+
+build_all() {
+    configure_and_build "$BUILD_X86" toolchain-i686-w64-mingw32.cmake
+    configure_and_build "$BUILD_X64" toolchain-x86_64-w64-mingw32.cmake
+}
+
+# The prefix lives in the build tree; mscoree and mshtml are disabled so that Wine never
+# shows a dialog offering to download Mono or Gecko, which would hang a headless run.
+export WINEPREFIX="$BUILD_X64/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+ensure_wineprefix() {
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        log "creating the Wine prefix $WINEPREFIX"
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
+}
+
+# Runs a command under a virtual X display with one Wine server for all its programs.
+# Wine's background processes start with the first program and inherit its output; they are
+# started first here, writing nowhere, so that no test's output pipe stays open behind it.
+with_display() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        wineserver -p
+        wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+        "$@"; status=$?
+        wineserver -k
+        exit $status' with_display "$@"
+}
+
+# Unix path to the spelling Wine programs use (drive Z: is the root of this machine).
+wine_path() {
+    local absolute
+    absolute="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+    printf 'Z:%s' "${absolute//\//\\}"
+}

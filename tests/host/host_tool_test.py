@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""The stand-in host end to end: `lumetra-host thumb` loads the plugin, prints the detection
+string and the bitmap size, writes the thumbnail as PNG, and reports by its exit code."""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def decode_png(path):
+    """Width, height and rows of (r, g, b) tuples of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "no PNG signature"
+    pos, idat = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, "unsupported PNG layout"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("runner", "host", "plugin", "fixtures", "work"):
+        parser.add_argument("--" + option, required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    failures = []
+
+    def check(condition, message):
+        if not condition:
+            failures.append(message)
+
+    def run(*tool_args):
+        result = subprocess.run([args.runner, wine_path(args.host)] + list(tool_args),
+                                capture_output=True, text=True, timeout=120)
+        return result.returncode, result.stdout
+
+    # A drawing fitted into the box on white.
+    out = os.path.join(args.work, "thumb.png")
+    code, stdout = run("thumb", wine_path(args.plugin), wine_path(os.path.join(args.fixtures, "thumb-300x150.svg")),
+                       "96", "96", wine_path(out))
+    check(code == 0, "thumb exited %d" % code)
+    check('detect: EXT="SVG" | EXT="SVGZ"' in stdout, "no detection string in %r" % stdout)
+    check("bitmap: 96x48" in stdout, "no bitmap size in %r" % stdout)
+    if os.path.exists(out):
+        width, height, rows = decode_png(out)
+        check((width, height) == (96, 48), "PNG is %dx%d" % (width, height))
+        check(rows[24][10] == (255, 0, 0), "left half is %s, not red" % (rows[24][10],))
+        check(rows[24][80] == (255, 255, 255), "transparent half is %s, not white" % (rows[24][80],))
+    else:
+        check(False, "no PNG written")
+
+    # No picture: exit 1 and no file.
+    bad = os.path.join(args.work, "bad.svg")
+    with open(bad, "w") as f:
+        f.write("<html/>")
+    none_out = os.path.join(args.work, "none.png")
+    code, stdout = run("thumb", wine_path(args.plugin), wine_path(bad), "96", "96", wine_path(none_out))
+    check(code == 1, "thumb of a bad file exited %d" % code)
+    check("bitmap: none" in stdout, "no 'bitmap: none' in %r" % stdout)
+    check(not os.path.exists(none_out), "a PNG was written for a bad file")
+
+    # Bad usage and a missing plugin: exit 2.
+    code, _ = run("thumb", wine_path(args.plugin))
+    check(code == 2, "incomplete command line exited %d" % code)
+    code, _ = run("thumb", wine_path(os.path.join(args.work, "nope.wlx64")), wine_path(bad), "96", "96",
+                  wine_path(none_out))
+    check(code == 2, "missing plugin exited %d" % code)
+
+    for failure in failures:
+        print("FAIL", failure)
+    print("host tool: %d checks failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

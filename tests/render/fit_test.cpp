@@ -1,0 +1,44 @@
+// Fitting intrinsic sizes into pixel boxes.
+#include "render/fit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FitCase {
+    float width, height;
+    int boxWidth, boxHeight;
+    bool allowEnlarge;
+    int fittedWidth, fittedHeight;
+};
+
+class FitToBoxTest : public testing::TestWithParam<FitCase> {};
+
+TEST_P(FitToBoxTest, FitsByOneFactor)
+{
+    const FitCase& c = GetParam();
+    const FittedSize fitted = FitToBox(c.width, c.height, c.boxWidth, c.boxHeight, c.allowEnlarge);
+    EXPECT_EQ(fitted.width, c.fittedWidth);
+    EXPECT_EQ(fitted.height, c.fittedHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitToBoxTest,
+                         testing::Values(
+                             // Enlarged to touch the box, or kept at natural size.
+                             FitCase{100, 50, 400, 400, true, 400, 200}, FitCase{100, 50, 400, 400, false, 100, 50},
+                             FitCase{100.7f, 50.2f, 5000, 5000, false, 100, 50},
+                             // Thumbnail boxes.
+                             FitCase{300, 150, 96, 96, true, 96, 48}, FitCase{16, 16, 96, 96, true, 96, 96},
+                             FitCase{150, 300, 96, 96, true, 48, 96},
+                             // Shrinking happens with or without enlargement.
+                             FitCase{2000, 1000, 500, 500, false, 500, 250},
+                             // The box is capped at 8192 per side; exactly 8192 passes.
+                             FitCase{10000, 5000, 9000, 9000, true, 8192, 4096},
+                             FitCase{1, 1, 9000, 9000, true, 8192, 8192}, FitCase{1, 1, 8192, 8192, true, 8192, 8192},
+                             FitCase{1, 1, 8193, 100000, true, 8192, 8192},
+                             // A side truncated to zero is reported as it is.
+                             FitCase{10000, 1, 100, 100, true, 100, 0},
+                             // An empty box fits nothing.
+                             FitCase{100, 100, 0, 300, true, 0, 0}));
+
+} // namespace

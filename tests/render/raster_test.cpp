@@ -1,0 +1,285 @@
+// The display rasterizer: format of the bitmap, fitting, compositing, and its failures.
+#include "render/raster.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <lunasvg.h>
+#include <plutovg.h>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr int kUnwritten = -12345;
+
+struct Render {
+    HBITMAP bitmap = nullptr;
+    int fittedWidth = kUnwritten;
+    int fittedHeight = kUnwritten;
+    DibView view;
+
+    Render() = default;
+    Render(const Render&) = delete;
+    ~Render()
+    {
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+};
+
+void RenderFile(const std::wstring& path, int boxWidth, int boxHeight, Render* out, COLORREF background = kWhite,
+                bool checkerboard = false, bool allowEnlarge = true, bool dark = false)
+{
+    out->bitmap = RenderToDisplayBitmap(path.c_str(), boxWidth, boxHeight, background, &out->fittedWidth,
+                                        &out->fittedHeight, checkerboard, allowEnlarge, dark);
+    if (out->bitmap) {
+        ASSERT_TRUE(ViewDib(out->bitmap, &out->view));
+    }
+}
+
+// 32 x 16: the left square opaque red, the right square transparent.
+const std::string kHalfRed = Svg("32", "16", "<rect width='16' height='16' fill='#ff0000'/>");
+
+TEST(RenderToDisplayBitmap, MakesTopDown24BitDibOfFittedSize)
+{
+    TempDir dir;
+    Render r;
+    // Red across the top four rows only.
+    RenderFile(dir.Write(L"top.svg", Svg("33", "16", "<rect width='33' height='4' fill='#ff0000'/>")), 100, 100, &r,
+               kWhite, false, false);
+    ASSERT_TRUE(r.bitmap);
+    EXPECT_EQ(r.fittedWidth, 33);
+    EXPECT_EQ(r.fittedHeight, 16);
+    EXPECT_EQ(r.view.width, 33);
+    EXPECT_EQ(r.view.height, 16);
+    EXPECT_EQ(r.view.bitCount, 24);
+    EXPECT_EQ(r.view.rowBytes, 100);
+    // Top-down: the first row in memory is the drawing's top row.
+    EXPECT_EQ(r.view.Pixel(0, 0), kRed);
+    EXPECT_EQ(r.view.Pixel(32, 3), kRed);
+    EXPECT_EQ(r.view.Pixel(0, 4), kWhite);
+    EXPECT_EQ(r.view.Pixel(32, 15), kWhite);
+}
+
+TEST(RenderToDisplayBitmap, CompositesOverColourOrCheckerboard)
+{
+    TempDir dir;
+    const std::wstring path = dir.Write(L"half.svg", kHalfRed);
+    struct Case {
+        COLORREF background;
+        bool checkerboard, dark;
+        COLORREF evenCell, oddCell;
+    } cases[] = {
+        {kWhite, false, false, kWhite, kWhite},
+        {RGB(0x24, 0x24, 0x24), false, true, RGB(0x24, 0x24, 0x24), RGB(0x24, 0x24, 0x24)},
+        {kWhite, true, false, RGB(255, 255, 255), RGB(192, 192, 192)},
+        {RGB(0x24, 0x24, 0x24), true, true, RGB(112, 112, 112), RGB(72, 72, 72)},
+    };
+    for (const Case& c : cases) {
+        Render r;
+        RenderFile(path, 32, 16, &r, c.background, c.checkerboard, false, c.dark);
+        ASSERT_TRUE(r.bitmap);
+        // Opaque pixels show no checker, whatever cell they lie in.
+        EXPECT_EQ(r.view.Pixel(0, 0), kRed);
+        EXPECT_EQ(r.view.Pixel(8, 0), kRed);
+        // Transparent pixels: cell (2, 0) is even, cells (3, 0) and (2, 1) are odd.
+        EXPECT_EQ(r.view.Pixel(16, 0), c.evenCell);
+        EXPECT_EQ(r.view.Pixel(24, 7), c.oddCell);
+        EXPECT_EQ(r.view.Pixel(16, 8), c.oddCell);
+        EXPECT_EQ(r.view.Pixel(31, 15), c.evenCell);
+    }
+}
+
+TEST(RenderToDisplayBitmap, FitsIntoBox)
+{
+    TempDir dir;
+    const std::wstring path = dir.Write(L"wide.svg", Svg("100", "50", "<rect width='100' height='50'/>"));
+    struct Case {
+        int boxWidth, boxHeight;
+        bool allowEnlarge;
+        int width, height;
+    } cases[] = {{400, 400, true, 400, 200}, {400, 400, false, 100, 50}, {96, 96, true, 96, 48}, {20, 100, false, 20, 10}};
+    for (const Case& c : cases) {
+        Render r;
+        RenderFile(path, c.boxWidth, c.boxHeight, &r, kWhite, false, c.allowEnlarge);
+        ASSERT_TRUE(r.bitmap);
+        EXPECT_EQ(r.view.width, c.width);
+        EXPECT_EQ(r.view.height, c.height);
+        EXPECT_EQ(r.fittedWidth, c.width);
+        EXPECT_EQ(r.fittedHeight, c.height);
+        EXPECT_EQ(r.view.rowBytes, (c.width * 3 + 3) & ~3);
+    }
+}
+
+TEST(RenderToDisplayBitmap, CapsBoxAt8192)
+{
+    TempDir dir;
+    Render r;
+    RenderFile(dir.Write(L"big.svg", Svg("10000", "5000")), 9000, 9000, &r);
+    ASSERT_TRUE(r.bitmap);
+    EXPECT_EQ(r.fittedWidth, 8192);
+    EXPECT_EQ(r.fittedHeight, 4096);
+}
+
+// The failures of the rasterizer, and whether each one writes the fitted size.
+struct FailureCase {
+    const char* name;
+    std::string bytes;  // empty with missing set: no file at all
+    bool missing;
+    int boxWidth, boxHeight;
+    int fittedWidth, fittedHeight;  // kUnwritten where the size is not written
+};
+
+class RenderFailureTest : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RenderFailureTest, GivesNoBitmap)
+{
+    const FailureCase& c = GetParam();
+    TempDir dir;
+    const std::wstring path = c.missing ? dir.File(L"missing.svg") : dir.Write(L"case.svg", c.bytes);
+    Render r;
+    RenderFile(path, c.boxWidth, c.boxHeight, &r);
+    EXPECT_FALSE(r.bitmap) << c.name;
+    EXPECT_EQ(r.fittedWidth, c.fittedWidth) << c.name;
+    EXPECT_EQ(r.fittedHeight, c.fittedHeight) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderFailureTest,
+    testing::Values(FailureCase{"missing file", "", true, 96, 96, kUnwritten, kUnwritten},
+                    FailureCase{"empty file", "", false, 96, 96, kUnwritten, kUnwritten},
+                    FailureCase{"byte order mark only", "\xEF\xBB\xBF", false, 96, 96, kUnwritten, kUnwritten},
+                    FailureCase{"not svg", "hello", false, 96, 96, kUnwritten, kUnwritten},
+                    FailureCase{"gzip bytes", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8), false, 96, 96,
+                                kUnwritten, kUnwritten},
+                    FailureCase{"zero width", Svg("0", "50"), false, 96, 96, kUnwritten, kUnwritten},
+                    FailureCase{"negative height", Svg("50", "-5"), false, 96, 96, kUnwritten, kUnwritten},
+                    FailureCase{"fitted height truncated to 0", Svg("10000", "1"), false, 100, 100, 100, 0},
+                    FailureCase{"empty box", Svg("10", "10"), false, 0, 100, 0, 0},
+                    FailureCase{"negative box", Svg("10", "10"), false, -20, -20, -20, -20}));
+
+TEST(RenderToDisplayBitmap, ByteOrderMarkRendersAsWithout)
+{
+    TempDir dir;
+    Render plain, marked;
+    RenderFile(dir.Write(L"plain.svg", kHalfRed), 32, 16, &plain);
+    RenderFile(dir.Write(L"marked.svg", "\xEF\xBB\xBF" + kHalfRed), 32, 16, &marked);
+    ASSERT_TRUE(plain.bitmap);
+    ASSERT_TRUE(marked.bitmap);
+    EXPECT_EQ(0, memcmp(plain.view.bits, marked.view.bits, static_cast<size_t>(plain.view.rowBytes) * 16));
+}
+
+TEST(RenderToDisplayBitmap, SvgzIsNeverDecompressed)
+{
+    // The gzip fixture holds a valid drawing; compressed it must not show.
+    Render compressed;
+    RenderFile(FixturePath(L"half-red.svgz"), 96, 96, &compressed);
+    EXPECT_FALSE(compressed.bitmap);
+    EXPECT_EQ(compressed.fittedWidth, kUnwritten);
+
+    TempDir dir;
+    Render plain;
+    RenderFile(dir.Write(L"plain.svgz", kHalfRed), 96, 96, &plain);
+    ASSERT_TRUE(plain.bitmap);
+    EXPECT_EQ(plain.fittedWidth, 96);
+    EXPECT_EQ(plain.fittedHeight, 48);
+}
+
+TEST(RenderToDisplayBitmap, ReadsFileAnewEachTime)
+{
+    TempDir dir;
+    const std::wstring path = dir.Write(L"changing.svg", kHalfRed);
+    Render before;
+    RenderFile(path, 32, 16, &before);
+    ASSERT_TRUE(before.bitmap);
+    EXPECT_EQ(before.view.Pixel(2, 2), kRed);
+
+    dir.Write(L"changing.svg", Svg("32", "16", "<rect width='32' height='16' fill='#0000ff'/>"));
+    Render after;
+    RenderFile(path, 32, 16, &after);
+    ASSERT_TRUE(after.bitmap);
+    EXPECT_EQ(after.view.Pixel(2, 2), RGB(0, 0, 255));
+
+    DeleteFileW(path.c_str());
+    Render gone;
+    RenderFile(path, 32, 16, &gone);
+    EXPECT_FALSE(gone.bitmap);
+}
+
+// A 4 x 4 opaque red PNG, made with plutovg.
+std::string RedPng()
+{
+    plutovg_surface_t* surface = plutovg_surface_create(4, 4);
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(plutovg_surface_get_data(surface));
+    for (int i = 0; i < 16; ++i)
+        pixels[i] = 0xFFFF0000;  // premultiplied ARGB
+    std::string png;
+    plutovg_surface_write_to_png_stream(
+        surface,
+        [](void* closure, void* data, int size) {
+            static_cast<std::string*>(closure)->append(static_cast<char*>(data), static_cast<size_t>(size));
+        },
+        &png);
+    plutovg_surface_destroy(surface);
+    return png;
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        out += {kDigits[n >> 18], kDigits[(n >> 12) & 63], kDigits[(n >> 6) & 63], kDigits[n & 63]};
+    }
+    if (i + 1 == bytes.size()) {
+        const uint32_t n = uint8_t(bytes[i]) << 16;
+        out += {kDigits[n >> 18], kDigits[(n >> 12) & 63], '=', '='};
+    } else if (i + 2 == bytes.size()) {
+        const uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8);
+        out += {kDigits[n >> 18], kDigits[(n >> 12) & 63], kDigits[(n >> 6) & 63], '='};
+    }
+    return out;
+}
+
+std::string ImageSvg(const std::string& href)
+{
+    return Svg("16", "16", "<image width='16' height='16' href='" + href + "'/>");
+}
+
+TEST(RenderToDisplayBitmap, EmbeddedImageShows)
+{
+    TempDir dir;
+    Render r;
+    RenderFile(dir.Write(L"embedded.svg", ImageSvg("data:image/png;base64," + Base64(RedPng()))), 16, 16, &r);
+    ASSERT_TRUE(r.bitmap);
+    EXPECT_EQ(r.view.Pixel(8, 8), kRed);
+}
+
+TEST(RenderToDisplayBitmap, ImageFileNamedByDrawingIsNotOpened)
+{
+    TempDir dir;
+    const std::wstring png = dir.Write(L"red.png", RedPng());
+    // The relative name would resolve against the current folder.
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(dir.path().c_str());
+    for (const std::string& href : {Narrow(png), "file:///" + Narrow(png), std::string("red.png")}) {
+        Render r;
+        RenderFile(dir.Write(L"linked.svg", ImageSvg(href)), 16, 16, &r);
+        ASSERT_TRUE(r.bitmap) << href;
+        EXPECT_EQ(r.view.Pixel(8, 8), kWhite) << href;
+    }
+    SetCurrentDirectoryW(previous);
+}
+
+TEST(Lunasvg, IsVersion3)
+{
+    std::printf("lunasvg %s\n", lunasvg_version_string());
+    EXPECT_EQ(lunasvg_version() / 10000, 3);
+    EXPECT_EQ(LUNASVG_VERSION_MAJOR, 3);
+}
+
+} // namespace

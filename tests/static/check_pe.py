@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Static checks of a built plugin DLL, read from its PE file: the machine it is built for,
+the exact export names, imports only from Windows' own DLLs, the version block and the
+manifest. Used for both builds; the 32-bit one cannot be run on the build machines."""
+
+import os
+import struct
+import sys
+
+VERSION_FILE = os.path.join(os.path.dirname(__file__), "..", "..", "VERSION")
+
+EXPECTED_EXPORTS = {
+    "ListGetDetectString",
+    "ListGetPreviewBitmapW",
+    "ListSetDefaultParams",
+}
+
+# Windows system DLLs a plugin may import; anything else would have to ship beside it.
+ALLOWED_IMPORTS = {
+    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
+    "ole32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "uxtheme.dll",
+}
+
+MACHINES = {".wlx64": (0x8664, 0x20B), ".wlx": (0x14C, 0x10B)}
+
+RT_VERSION = 16
+RT_MANIFEST = 24
+
+
+class Pe:
+    def __init__(self, data):
+        self.data = data
+        if data[:2] != b"MZ":
+            raise ValueError("no MZ header")
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        (self.machine, sections, _, _, _, optional_size,
+         self.characteristics) = struct.unpack_from("<HHIIIHH", data, pe + 4)
+        optional = pe + 24
+        self.magic = struct.unpack_from("<H", data, optional)[0]
+        directories = optional + (96 if self.magic == 0x10B else 112)
+        count = struct.unpack_from("<I", data, directories - 4)[0]
+        self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(count)]
+        self.sections = []
+        table = optional + optional_size
+        for i in range(sections):
+            _, vsize, vaddr, rsize, raw = struct.unpack_from("<8sIIII", data, table + 40 * i)
+            self.sections.append((vaddr, max(vsize, rsize), raw))
+
+    def offset(self, rva):
+        for vaddr, size, raw in self.sections:
+            if vaddr <= rva < vaddr + size:
+                return raw + rva - vaddr
+        raise ValueError("RVA %#x lies in no section" % rva)
+
+    def cstring(self, rva):
+        start = self.offset(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+
+    def exports(self):
+        rva, size = self.directories[0]
+        if not size:
+            return []
+        base = self.offset(rva)
+        names, name_table = struct.unpack_from("<II", self.data, base + 24)[0], struct.unpack_from("<I", self.data, base + 32)[0]
+        return [self.cstring(struct.unpack_from("<I", self.data, self.offset(name_table) + 4 * i)[0])
+                for i in range(names)]
+
+    def imports(self):
+        rva, size = self.directories[1]
+        found = []
+        entry = self.offset(rva) if size else None
+        while entry is not None:
+            fields = struct.unpack_from("<IIIII", self.data, entry)
+            if not any(fields):
+                break
+            found.append(self.cstring(fields[3]))
+            entry += 20
+        return found
+
+    def resources(self, type_id):
+        """The data of every resource of one type, in directory order."""
+        rva, size = self.directories[2]
+        if not size:
+            return []
+        root = self.offset(rva)
+
+        def entries(directory):
+            named, ids = struct.unpack_from("<HH", self.data, directory + 12)
+            for i in range(named + ids):
+                yield struct.unpack_from("<II", self.data, directory + 16 + 8 * i)
+
+        def leaves(target):
+            if target & 0x80000000:
+                for _, child in entries(root + (target & 0x7FFFFFFF)):
+                    yield from leaves(child)
+            else:
+                data_rva, data_size = struct.unpack_from("<II", self.data, root + target)
+                start = self.offset(data_rva)
+                yield self.data[start:start + data_size]
+
+        for name, target in entries(root):
+            if name == type_id:
+                return list(leaves(target))
+        return []
+
+
+def version_strings(block):
+    """FileVersion numbers and the string table of a VS_VERSIONINFO block."""
+    strings = {}
+    fixed = block.find(struct.pack("<I", 0xFEEF04BD))
+    ms, ls = struct.unpack_from("<II", block, fixed + 8)
+    numbers = (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+    def walk(start, end, depth):
+        while start + 6 <= end:
+            length, value_length, kind = struct.unpack_from("<HHH", block, start)
+            if length == 0:
+                break
+            key_end = start + 6
+            while block[key_end:key_end + 2] != b"\0\0":
+                key_end += 2
+            key = block[start + 6:key_end].decode("utf-16-le")
+            value_start = (key_end + 2 + 3) & ~3
+            if depth == 3 and kind == 1:
+                raw = block[value_start:value_start + 2 * value_length].decode("utf-16-le")
+                strings[key] = raw.rstrip("\0")
+            elif depth < 3 and key != "VarFileInfo":
+                children = value_start + (value_length if depth == 0 else 0)
+                walk((children + 3) & ~3, start + length, depth + 1)
+            start = (start + length + 3) & ~3
+
+    walk(0, len(block), 0)
+    return numbers, strings
+
+
+def main(path):
+    failures = []
+    name = os.path.basename(path)
+    suffix = os.path.splitext(name)[1]
+    with open(path, "rb") as f:
+        pe = Pe(f.read())
+
+    machine, magic = MACHINES[suffix]
+    if (pe.machine, pe.magic) != (machine, magic):
+        failures.append("machine %#x / optional header %#x, expected %#x / %#x" % (pe.machine, pe.magic, machine, magic))
+    if not pe.characteristics & 0x2000:
+        failures.append("not marked as a DLL")
+
+    exports = pe.exports()
+    if set(exports) != EXPECTED_EXPORTS or len(exports) != len(EXPECTED_EXPORTS):
+        failures.append("exports %s, expected %s" % (sorted(exports), sorted(EXPECTED_EXPORTS)))
+
+    imports = [dll.lower() for dll in pe.imports()]
+    foreign = sorted(set(imports) - ALLOWED_IMPORTS)
+    if foreign:
+        failures.append("imports DLLs that Windows does not provide: %s" % foreign)
+
+    with open(VERSION_FILE) as f:
+        version = f.readline().strip()
+    blocks = pe.resources(RT_VERSION)
+    if len(blocks) != 1:
+        failures.append("%d version resources" % len(blocks))
+    else:
+        numbers, strings = version_strings(blocks[0])
+        expected = {"FileVersion": version, "ProductVersion": version, "InternalName": "lumetra",
+                    "OriginalFilename": name, "ProductName": "Vistrel Lister Plugin"}
+        if ".".join(map(str, numbers)) != version:
+            failures.append("fixed file version %s, expected %s" % (numbers, version))
+        for key, value in expected.items():
+            if strings.get(key) != value:
+                failures.append("version string %s is %r, expected %r" % (key, strings.get(key), value))
+
+    manifests = pe.resources(RT_MANIFEST)
+    text = manifests[0].decode("utf-8", "replace") if manifests else ""
+    if 'level="asInvoker"' not in text or 'uiAccess="false"' not in text:
+        failures.append("no manifest requesting asInvoker without UI access")
+
+    print("%s: machine %#x, exports %s, imports %s" % (name, pe.machine, sorted(exports), sorted(set(imports))))
+    for failure in failures:
+        print("FAIL %s: %s" % (name, failure))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: check_pe.py <plugin.wlx|plugin.wlx64>")
+    if not os.path.exists(sys.argv[1]):
+        sys.exit("%s does not exist: build both targets first" % sys.argv[1])
+    sys.exit(main(sys.argv[1]))

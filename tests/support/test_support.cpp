@@ -1,0 +1,133 @@
+// Helpers shared by the tests: temporary folders, fixture paths, and reading display bitmaps.
+#include "support/test_support.h"
+
+#include <atomic>
+#include <cstdlib>
+
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], length, nullptr,
+                        nullptr);
+    return narrow;
+}
+
+namespace {
+
+std::wstring Backslashes(std::wstring path)
+{
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+} // namespace
+
+TempDir::TempDir()
+{
+    static std::atomic<unsigned> counter{0};
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    for (;;) {
+        path_ = std::wstring(base) + L"lumetra-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(counter++);
+        if (CreateDirectoryW(path_.c_str(), nullptr))
+            break;
+    }
+}
+
+TempDir::~TempDir()
+{
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring full = File(name);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveDirectoryW(full.c_str());
+            else
+                DeleteFileW(full.c_str());
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path_.c_str());
+}
+
+std::wstring TempDir::Write(const std::wstring& name, const std::string& bytes) const
+{
+    const std::wstring full = File(name);
+    HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    return full;
+}
+
+std::wstring FixturePath(const std::wstring& name)
+{
+    return Backslashes(Widen(LUMETRA_FIXTURES_DIR) + L"/" + name);
+}
+
+std::wstring PluginPath()
+{
+    return Backslashes(Widen(LUMETRA_PLUGIN_PATH));
+}
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    char chunk[65536];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0)
+        bytes.append(chunk, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+uint32_t DibView::Pixel(int x, int y) const
+{
+    const uint8_t* p = bits + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3;
+    return RGB(p[2], p[1], p[0]);
+}
+
+bool ViewDib(HBITMAP bitmap, DibView* view)
+{
+    DIBSECTION section = {};
+    if (GetObjectW(bitmap, sizeof(section), &section) != sizeof(section))
+        return false;
+    view->width = section.dsBmih.biWidth;
+    view->height = std::abs(static_cast<int>(section.dsBmih.biHeight));
+    view->bitCount = section.dsBmih.biBitCount;
+    view->rowBytes = section.dsBm.bmWidthBytes;
+    view->bits = static_cast<const uint8_t*>(section.dsBm.bmBits);
+    return view->bits != nullptr;
+}
+
+std::string Svg(const std::string& width, const std::string& height, const std::string& body)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height + "\">" + body +
+           "</svg>";
+}

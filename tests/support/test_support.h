@@ -1,0 +1,52 @@
+// Helpers shared by the tests: temporary folders, fixture paths, and reading display bitmaps.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+std::wstring Widen(const std::string& text);
+std::string Narrow(const std::wstring& text);
+
+// A fresh folder under the temporary directory, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::wstring& path() const { return path_; }
+    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+    // Writes the bytes to a file of that name in the folder and returns its full path.
+    std::wstring Write(const std::wstring& name, const std::string& bytes) const;
+
+private:
+    std::wstring path_;
+};
+
+// Full Windows path of a file in tests/fixtures.
+std::wstring FixturePath(const std::wstring& name);
+// The plugin DLL as the build wrote it.
+std::wstring PluginPath();
+
+std::string ReadBytes(const std::wstring& path);
+
+// A display bitmap's memory as GDI reports it for a DIB section.
+struct DibView {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;
+    int rowBytes = 0;
+    const uint8_t* bits = nullptr;
+
+    // The pixel at column x of row y counted from the top, as 0x00BBGGRR.
+    uint32_t Pixel(int x, int y) const;
+};
+
+// Fills view from a DIB section; false if the handle is no DIB section.
+bool ViewDib(HBITMAP bitmap, DibView* view);
+
+// A minimal SVG document of the given size with the given content.
+std::string Svg(const std::string& width, const std::string& height, const std::string& body = "");

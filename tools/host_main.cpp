@@ -1,0 +1,104 @@
+// lumetra-host: a stand-in for Lister that loads a plugin DLL by path and calls its exports.
+//
+//   lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png>
+//
+// Exit codes: 0 done, 1 the plugin returned no picture, 2 bad usage or the plugin would not load.
+#include "tools/plugin.h"
+#include "tools/png_out.h"
+
+#include <climits>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+// The file manager gives each of its threads a 1 MB stack; so does this host.
+constexpr SIZE_T kThreadStack = 1 << 20;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png>\n");
+    return 2;
+}
+
+bool ParseInt(const wchar_t* text, int* value)
+{
+    wchar_t* end = nullptr;
+    const long parsed = std::wcstol(text, &end, 10);
+    if (end == text || *end != L'\0' || parsed < INT_MIN || parsed > INT_MAX)
+        return false;
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+struct ThumbRequest {
+    const Plugin* plugin;
+    std::wstring file;
+    int width;
+    int height;
+    HBITMAP result;
+};
+
+DWORD WINAPI ThumbThread(void* parameter)
+{
+    auto* request = static_cast<ThumbRequest*>(parameter);
+    request->result = request->plugin->getPreviewBitmapW(&request->file[0], request->width, request->height,
+                                                          nullptr, 0);
+    return 0;
+}
+
+int RunThumb(int argc, wchar_t** argv)
+{
+    if (argc != 7)
+        return Usage();
+    ThumbRequest request = {nullptr, argv[3], 0, 0, nullptr};
+    if (!ParseInt(argv[4], &request.width) || !ParseInt(argv[5], &request.height))
+        return Usage();
+
+    Plugin plugin;
+    if (!LoadPlugin(argv[2], &plugin) || !plugin.getDetectString || !plugin.getPreviewBitmapW) {
+        std::fprintf(stderr, "cannot load the plugin or its exports\n");
+        UnloadPlugin(&plugin);
+        return 2;
+    }
+    char detect[1024] = {};
+    plugin.getDetectString(detect, sizeof(detect));
+    std::printf("detect: %s\n", detect);
+
+    // The file manager asks for thumbnails off its UI thread.
+    request.plugin = &plugin;
+    HANDLE thread = CreateThread(nullptr, kThreadStack, ThumbThread, &request, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                 nullptr);
+    if (!thread) {
+        UnloadPlugin(&plugin);
+        return 2;
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+
+    int status = 1;
+    if (request.result) {
+        BITMAP info = {};
+        GetObjectW(request.result, sizeof(info), &info);
+        std::printf("bitmap: %dx%d\n", static_cast<int>(info.bmWidth), static_cast<int>(info.bmHeight));
+        status = WriteBitmapPng(request.result, argv[6]) ? 0 : 2;
+        if (status != 0)
+            std::fprintf(stderr, "cannot write the PNG file\n");
+        DeleteObject(request.result);
+    } else {
+        std::printf("bitmap: none\n");
+    }
+    std::fflush(stdout);
+    UnloadPlugin(&plugin);
+    return status;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc >= 2 && std::wcscmp(argv[1], L"thumb") == 0)
+        return RunThumb(argc, argv);
+    return Usage();
+}

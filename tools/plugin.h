@@ -1,0 +1,17 @@
+// A plugin DLL loaded by path, with its exports looked up as the file manager does.
+#pragma once
+
+#include <windows.h>
+
+struct ListDefaultParamStruct;
+
+struct Plugin {
+    HMODULE module = nullptr;
+    void(__stdcall* getDetectString)(char*, int) = nullptr;
+    HBITMAP(__stdcall* getPreviewBitmapW)(WCHAR*, int, int, char*, int) = nullptr;
+    void(__stdcall* setDefaultParams)(ListDefaultParamStruct*) = nullptr;
+};
+
+// Loads the DLL and resolves whatever exports it has; false if the DLL does not load.
+bool LoadPlugin(const wchar_t* path, Plugin* plugin);
+void UnloadPlugin(Plugin* plugin);
