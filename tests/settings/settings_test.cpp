@@ -1,0 +1,294 @@
+// The settings file and its path, the process-wide cache, and the effective dark mode.
+#include "settings/settings.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// ---- Settings file path ----
+
+struct PathCase {
+    const char* name;
+    std::wstring modulePath; // its length is what GetModuleFileNameW would return
+    std::wstring iniPath;    // empty: no path can be formed
+};
+
+// A path of the given length with its only '.' at the given index.
+std::wstring PathWithDotAt(size_t dot, size_t length)
+{
+    std::wstring path = L"C:\\" + std::wstring(length - 3, L'p');
+    path[dot] = L'.';
+    return path;
+}
+
+class SettingsIniPathTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(SettingsIniPathTest, ReplacesFromLastDot)
+{
+    const PathCase& c = GetParam();
+    // Filled the way GetModuleFileNameW leaves a cut-off path: the whole buffer, no terminator.
+    wchar_t buffer[kSettingsPathLength];
+    std::fill(std::begin(buffer), std::end(buffer), L'#');
+    const size_t copied = std::min<size_t>(c.modulePath.size(), kSettingsPathLength);
+    std::copy_n(c.modulePath.begin(), copied, buffer);
+    if (copied < kSettingsPathLength)
+        buffer[copied] = L'\0';
+
+    EXPECT_EQ(SettingsIniPathFromModulePath(buffer, static_cast<uint32_t>(c.modulePath.size())), !c.iniPath.empty())
+        << c.name;
+    EXPECT_EQ(std::wstring(buffer), c.iniPath) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsIniPathTest,
+    testing::Values(
+        // Both builds installed in one folder share one file.
+        PathCase{"64-bit build", L"C:\\Tools\\TC\\plugins\\lumetra.wlx64", L"C:\\Tools\\TC\\plugins\\lumetra.ini"},
+        PathCase{"32-bit build", L"C:\\Tools\\TC\\plugins\\lumetra.wlx", L"C:\\Tools\\TC\\plugins\\lumetra.ini"},
+        PathCase{"last of several dots", L"C:\\TC\\lumetra.v2.wlx64", L"C:\\TC\\lumetra.v2.ini"},
+        PathCase{"dot only in a folder name", L"C:\\TC.9\\plugins\\lumetra", L"C:\\TC.ini"},
+        PathCase{"no dot", L"C:\\TC\\plugins\\lumetra", L""}, PathCase{"nothing returned", L"", L""},
+        // ".ini" and its terminator need five code units from the dot on.
+        PathCase{"259 characters, dot at 255", PathWithDotAt(255, 259),
+                 PathWithDotAt(255, 259).substr(0, 255) + L".ini"},
+        PathCase{"259 characters, dot at 256", PathWithDotAt(256, 259), L""},
+        PathCase{"cut off at 260 characters", PathWithDotAt(250, 260), L""}));
+
+// ---- Reading the settings file ----
+
+struct IniCase {
+    const char* name;
+    const char* contents; // null: no file
+    int32_t colorTheme;
+    bool checkerboard;
+};
+
+class LoadDisplaySettingsTest : public testing::TestWithParam<IniCase> {};
+
+TEST_P(LoadDisplaySettingsTest, ReadsDisplaySection)
+{
+    const IniCase& c = GetParam();
+    TempDir dir;
+    const std::wstring path = c.contents ? dir.Write(L"lumetra.ini", c.contents) : dir.File(L"lumetra.ini");
+    const DisplaySettings settings = LoadDisplaySettings(path.c_str());
+    EXPECT_EQ(settings.colorTheme, c.colorTheme) << c.name;
+    EXPECT_EQ(settings.checkerboard, c.checkerboard) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadDisplaySettingsTest,
+    testing::Values(
+        IniCase{"no file", nullptr, FollowWindows, true},
+        IniCase{"as the dialog saves dark without checkerboard", "[Display]\r\ncolorTheme=2\r\nCheckerboard=0\r\n",
+                AlwaysDark, false},
+        IniCase{"theme 1", "[Display]\r\ncolorTheme=1\r\n", AlwaysLight, true},
+        IniCase{"theme 3", "[Display]\r\ncolorTheme=3\r\n", FollowHost, true},
+        IniCase{"theme 4", "[Display]\r\ncolorTheme=4\r\n", FollowWindows, true},
+        IniCase{"theme 03", "[Display]\r\ncolorTheme=03\r\n", FollowWindows, true},
+        IniCase{"theme 12", "[Display]\r\ncolorTheme=12\r\n", FollowWindows, true},
+        IniCase{"theme x", "[Display]\r\ncolorTheme=x\r\n", FollowWindows, true},
+        IniCase{"theme empty", "[Display]\r\ncolorTheme=\r\n", FollowWindows, true},
+        IniCase{"theme of four characters", "[Display]\r\ncolorTheme=2abc\r\n", FollowWindows, true},
+        IniCase{"theme -1", "[Display]\r\ncolorTheme=-1\r\n", FollowWindows, true},
+        IniCase{"checkerboard 2", "[Display]\r\ncolorTheme=1\r\nCheckerboard=2\r\n", AlwaysLight, true},
+        IniCase{"checkerboard 1", "[Display]\r\nCheckerboard=1\r\n", FollowWindows, true},
+        IniCase{"checkerboard 0 alone", "[Display]\r\nCheckerboard=0\r\n", FollowWindows, false},
+        IniCase{"keys of another section", "[Viewer]\r\ncolorTheme=2\r\nCheckerboard=0\r\n", FollowWindows, true}));
+
+TEST(LoadDisplaySettings, NoPathGivesDefaults)
+{
+    for (const wchar_t* path : {static_cast<const wchar_t*>(nullptr), L""}) {
+        const DisplaySettings settings = LoadDisplaySettings(path);
+        EXPECT_EQ(settings.colorTheme, FollowWindows);
+        EXPECT_TRUE(settings.checkerboard);
+    }
+}
+
+// ---- The process-wide cache ----
+
+// Set in a copy of this program that the test below starts; holds the settings file it expects.
+constexpr wchar_t kProbeVariable[] = L"LUMETRA_SETTINGS_PROBE";
+
+// The copy's side: many threads ask at once, and all must get the one record, read from the file
+// beside the module, and read only once.
+void ProbeDisplaySettings(const std::wstring& expectedIni)
+{
+    constexpr int kThreads = 8;
+    std::atomic<bool> go{false};
+    std::vector<std::atomic<DisplaySettings>*> caches(kThreads);
+    std::vector<DisplaySettings> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            while (!go.load())
+                std::this_thread::yield();
+            caches[i] = &GetDisplaySettings();
+            seen[i] = caches[i]->load();
+        });
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(caches[i], caches[0]);
+        EXPECT_EQ(seen[i].colorTheme, AlwaysDark);
+        EXPECT_FALSE(seen[i].checkerboard);
+    }
+
+    wchar_t ini[kSettingsPathLength];
+    ASSERT_TRUE(GetSettingsIniPath(ini));
+    EXPECT_EQ(Narrow(ini), Narrow(expectedIni));
+
+    // A change to the file is not seen while the module stays loaded.
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Display", L"colorTheme", L"1", ini));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Display", L"Checkerboard", L"1", ini));
+    const DisplaySettings later = GetDisplaySettings().load();
+    EXPECT_EQ(later.colorTheme, AlwaysDark);
+    EXPECT_FALSE(later.checkerboard);
+}
+
+// Only a fresh process shows the first load, so the check runs in a copy of this program with a
+// settings file of its own beside it.
+TEST(GetDisplaySettings, LoadsFileBesideModuleOnce)
+{
+    wchar_t expectedIni[kSettingsPathLength];
+    if (GetEnvironmentVariableW(kProbeVariable, expectedIni, kSettingsPathLength) > 0) {
+        ProbeDisplaySettings(expectedIni);
+        return;
+    }
+
+    TempDir dir;
+    wchar_t self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const std::wstring probe = dir.File(L"probe.exe");
+    ASSERT_TRUE(CopyFileW(self, probe.c_str(), FALSE));
+    const std::wstring ini = dir.Write(L"probe.ini", "[Display]\r\ncolorTheme=2\r\nCheckerboard=0\r\n");
+
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    const std::wstring logPath = dir.File(L"probe.log");
+    HANDLE log = CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(log, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = log;
+    startup.hStdError = log;
+    const testing::TestInfo* thisTest = testing::UnitTest::GetInstance()->current_test_info();
+    std::wstring commandLine = L"\"" + probe + L"\" --gtest_filter=" + Widen(thisTest->test_suite_name()) + L"." +
+                               Widen(thisTest->name());
+    PROCESS_INFORMATION process = {};
+    SetEnvironmentVariableW(kProbeVariable, ini.c_str());
+    const BOOL started = CreateProcessW(probe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                        dir.path().c_str(), &startup, &process);
+    SetEnvironmentVariableW(kProbeVariable, nullptr);
+    CloseHandle(log);
+    ASSERT_TRUE(started);
+
+    DWORD exitCode = 1;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    if (exitCode == STILL_ACTIVE)
+        TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u) << ReadBytes(logPath);
+}
+
+// ---- Dark-mode resolution ----
+
+constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+constexpr wchar_t kLightThemeValue[] = L"AppsUseLightTheme";
+
+// The registry here is the Wine prefix's own; the test changes the Windows app theme value and
+// puts back whatever it found, the key included.
+class WindowsAppThemeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        DWORD disposition = 0;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kPersonalizeKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                  nullptr, &key_, &disposition),
+                  ERROR_SUCCESS);
+        createdKey_ = disposition == REG_CREATED_NEW_KEY;
+        DWORD size = 0;
+        if (RegQueryValueExW(key_, kLightThemeValue, nullptr, &savedType_, nullptr, &size) == ERROR_SUCCESS) {
+            saved_.resize(size);
+            hadValue_ = RegQueryValueExW(key_, kLightThemeValue, nullptr, &savedType_, saved_.data(), &size) ==
+                        ERROR_SUCCESS;
+            saved_.resize(size);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (!key_)
+            return;
+        if (hadValue_)
+            RegSetValueExW(key_, kLightThemeValue, 0, savedType_, saved_.data(), static_cast<DWORD>(saved_.size()));
+        else
+            RegDeleteValueW(key_, kLightThemeValue);
+        RegCloseKey(key_);
+        if (createdKey_)
+            RegDeleteKeyW(HKEY_CURRENT_USER, kPersonalizeKey);
+    }
+
+    void Store(DWORD type, const void* data, DWORD size)
+    {
+        ASSERT_EQ(RegSetValueExW(key_, kLightThemeValue, 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+    }
+
+    HKEY key_ = nullptr;
+    bool createdKey_ = false;
+    bool hadValue_ = false;
+    DWORD savedType_ = REG_NONE;
+    std::vector<BYTE> saved_;
+};
+
+// All states in one test, so that no two test processes change the value at the same time.
+TEST_F(WindowsAppThemeTest, EachThemeResolves)
+{
+    const DWORD zero = 0, one = 1, two = 2;
+    const ULONGLONG zero64 = 0;
+    const wchar_t text[] = L"0";
+    struct RegistryCase {
+        const char* name;
+        DWORD type; // REG_NONE: the value is missing
+        const void* data;
+        DWORD size;
+        bool windowsDark;
+    };
+    const RegistryCase cases[] = {
+        {"missing", REG_NONE, nullptr, 0, false},
+        {"DWORD 0", REG_DWORD, &zero, sizeof(zero), true},
+        {"DWORD 1", REG_DWORD, &one, sizeof(one), false},
+        {"DWORD 2", REG_DWORD, &two, sizeof(two), false},
+        {"text 0", REG_SZ, text, sizeof(text), false},
+        {"four zero bytes as binary", REG_BINARY, &zero, sizeof(zero), false},
+        {"QWORD 0", REG_QWORD, &zero64, sizeof(zero64), false},
+    };
+    for (const RegistryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.type == REG_NONE)
+            RegDeleteValueW(key_, kLightThemeValue);
+        else
+            Store(c.type, c.data, c.size);
+        for (const bool hostDark : {false, true}) {
+            SCOPED_TRACE(hostDark ? "host dark" : "host light");
+            EXPECT_EQ(ResolveDarkMode(FollowWindows, hostDark), c.windowsDark);
+            EXPECT_FALSE(ResolveDarkMode(AlwaysLight, hostDark));
+            EXPECT_TRUE(ResolveDarkMode(AlwaysDark, hostDark));
+            EXPECT_EQ(ResolveDarkMode(FollowHost, hostDark), hostDark);
+            for (const int32_t unknown : {-1, 4, 1000})
+                EXPECT_FALSE(ResolveDarkMode(unknown, hostDark)) << unknown;
+        }
+    }
+}
+
+} // namespace
