@@ -1,5 +1,7 @@
-// The functions Lister calls: detection string, thumbnails, default parameters, and DllMain.
+// The library's entry point and the functions Lister calls beside viewer windows: detection
+// string, thumbnails and default parameters.
 #include "host/lister_api.h"
+#include "host/viewer_class.h"
 
 #include "render/raster.h"
 
@@ -12,8 +14,10 @@ constexpr char kDetectString[] = "EXT=\"SVG\" | EXT=\"SVGZ\"";
 
 } // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
+    if (reason == DLL_PROCESS_DETACH)
+        UnregisterViewerClass();
     return TRUE;
 }
 

@@ -18,6 +18,12 @@ constexpr int LISTPLUGIN_ERROR = 1;
 struct ListDefaultParamStruct;
 
 extern "C" {
+HWND __stdcall ListLoad(HWND parentWindow, char* fileName, int showFlags);
+HWND __stdcall ListLoadW(HWND parentWindow, WCHAR* fileName, int showFlags);
+int __stdcall ListLoadNext(HWND parentWindow, HWND pluginWindow, char* fileName, int showFlags);
+int __stdcall ListLoadNextW(HWND parentWindow, HWND pluginWindow, WCHAR* fileName, int showFlags);
+int __stdcall ListSendCommand(HWND pluginWindow, int command, int parameter);
+void __stdcall ListCloseWindow(HWND pluginWindow);
 void __stdcall ListGetDetectString(char* detectString, int maxLength);
 HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char* contentBuffer,
                                         int contentLength);

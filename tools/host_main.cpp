@@ -1,10 +1,12 @@
 // lumetra-host: a stand-in for Lister that loads a plugin DLL by path and calls its exports.
 //
 //   lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png>
+//   lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] [--script "<steps>"] [--shot out.png]
 //
 // Exit codes: 0 done, 1 the plugin returned no picture, 2 bad usage or the plugin would not load.
 #include "tools/plugin.h"
 #include "tools/png_out.h"
+#include "tools/view_mode.h"
 
 #include <climits>
 #include <cstdio>
@@ -18,7 +20,9 @@ constexpr SIZE_T kThreadStack = 1 << 20;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png>\n");
+    std::fprintf(stderr, "usage: lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png>\n"
+                         "       lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] [--script \"<steps>\"] "
+                         "[--shot out.png]\n");
     return 2;
 }
 
@@ -100,5 +104,7 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc >= 2 && std::wcscmp(argv[1], L"thumb") == 0)
         return RunThumb(argc, argv);
+    if (argc >= 2 && std::wcscmp(argv[1], L"view") == 0)
+        return RunView(argc, argv);
     return Usage();
 }

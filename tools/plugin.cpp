@@ -16,6 +16,10 @@ bool LoadPlugin(const wchar_t* path, Plugin* plugin)
     plugin->module = LoadLibraryW(path);
     if (!plugin->module)
         return false;
+    Resolve(plugin->module, "ListLoadW", &plugin->loadW);
+    Resolve(plugin->module, "ListLoadNextW", &plugin->loadNextW);
+    Resolve(plugin->module, "ListSendCommand", &plugin->sendCommand);
+    Resolve(plugin->module, "ListCloseWindow", &plugin->closeWindow);
     Resolve(plugin->module, "ListGetDetectString", &plugin->getDetectString);
     Resolve(plugin->module, "ListGetPreviewBitmapW", &plugin->getPreviewBitmapW);
     Resolve(plugin->module, "ListSetDefaultParams", &plugin->setDefaultParams);

@@ -7,6 +7,10 @@ struct ListDefaultParamStruct;
 
 struct Plugin {
     HMODULE module = nullptr;
+    HWND(__stdcall* loadW)(HWND, WCHAR*, int) = nullptr;
+    int(__stdcall* loadNextW)(HWND, HWND, WCHAR*, int) = nullptr;
+    int(__stdcall* sendCommand)(HWND, int, int) = nullptr;
+    void(__stdcall* closeWindow)(HWND) = nullptr;
     void(__stdcall* getDetectString)(char*, int) = nullptr;
     HBITMAP(__stdcall* getPreviewBitmapW)(WCHAR*, int, int, char*, int) = nullptr;
     void(__stdcall* setDefaultParams)(ListDefaultParamStruct*) = nullptr;

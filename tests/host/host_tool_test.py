@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""The stand-in host end to end: `lumetra-host thumb` loads the plugin, prints the detection
-string and the bitmap size, writes the thumbnail as PNG, and reports by its exit code."""
+"""The stand-in host end to end. `lumetra-host thumb` loads the plugin, prints the detection
+string and the bitmap size, writes the thumbnail as PNG, and reports by its exit code;
+`lumetra-host view` hosts a viewer window, prints fit notifications, runs script steps and
+saves a screenshot."""
 
 import argparse
 import os
@@ -98,6 +100,37 @@ def main():
     check(code == 1, "thumb of a bad file exited %d" % code)
     check("bitmap: none" in stdout, "no 'bitmap: none' in %r" % stdout)
     check(not os.path.exists(none_out), "a PNG was written for a bad file")
+
+    # Viewer mode: the window fills the stand-in's client area, fit notifications are printed,
+    # script steps run in order, and the client area is saved.
+    shot = os.path.join(args.work, "view.png")
+    fixture = wine_path(os.path.join(args.fixtures, "thumb-300x150.svg"))
+    code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300",
+                       "--script", "cmd 2 2; size 600 300; next %s; cmd 1 2" % wine_path(bad),
+                       "--shot", wine_path(shot))
+    check(code == 0, "view exited %d" % code)
+    check(stdout.splitlines() == ["load window", "fit 1", "fit 1", "next 1", "fit 1"],
+          "view printed %r" % stdout)
+    if os.path.exists(shot):
+        width, height, rows = decode_png(shot)
+        check((width, height) == (600, 300), "screenshot is %dx%d" % (width, height))
+        # The bad file shows the placeholder, centred, on white.
+        check(rows[5][5] == (255, 255, 255), "background is %s" % (rows[5][5],))
+        check(any(pixel != (255, 255, 255) for row in rows[140:160] for pixel in row[250:350]),
+              "no placeholder text in the screenshot")
+    else:
+        check(False, "no screenshot written")
+
+    shot = os.path.join(args.work, "view-fit.png")
+    code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300", "--script", "cmd 2 2",
+                       "--shot", wine_path(shot))
+    if os.path.exists(shot):
+        width, height, rows = decode_png(shot)
+        # Fitted with enlargement: 400 x 200 centred, the left half red.
+        check(rows[150][10] == (255, 0, 0) and rows[49][10] != (255, 0, 0) and rows[50][10] == (255, 0, 0),
+              "fitted drawing not where expected")
+    else:
+        check(False, "no fitted screenshot written")
 
     # Bad usage and a missing plugin: exit 2.
     code, _ = run("thumb", wine_path(args.plugin))

@@ -10,6 +10,12 @@ import sys
 VERSION_FILE = os.path.join(os.path.dirname(__file__), "..", "..", "VERSION")
 
 EXPECTED_EXPORTS = {
+    "ListLoad",
+    "ListLoadW",
+    "ListLoadNext",
+    "ListLoadNextW",
+    "ListSendCommand",
+    "ListCloseWindow",
     "ListGetDetectString",
     "ListGetPreviewBitmapW",
     "ListSetDefaultParams",

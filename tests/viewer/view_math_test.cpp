@@ -1,0 +1,106 @@
+// Geometry and zoom arithmetic of the viewer window.
+#include "viewer/view_math.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ImageArea, NoticeBarTakesTwentyRowsOfAnimatedDrawings)
+{
+    struct Case {
+        int width, height;
+        bool animated;
+        int areaWidth, areaHeight;
+    } cases[] = {{800, 600, false, 800, 600}, {800, 600, true, 800, 580}, {800, 20, true, 800, 0},
+                 {800, 10, true, 800, 0},     {0, 0, false, 0, 0}};
+    for (const Case& c : cases) {
+        const Size area = ImageArea(c.width, c.height, c.animated);
+        EXPECT_EQ(area.width, c.areaWidth);
+        EXPECT_EQ(area.height, c.areaHeight) << c.width << "x" << c.height << " animated " << c.animated;
+    }
+}
+
+TEST(RenderBox, ScalesAreaAndRounds)
+{
+    struct Case {
+        Size area;
+        float zoom;
+        int width, height;
+    } cases[] = {{{1000, 500}, 1.0f, 1000, 500}, {{1000, 500}, 0.11f, 110, 55}, {{333, 333}, 0.5f, 167, 167},
+                 {{1920, 1080}, 8.0f, 15360, 8640}, {{0, 100}, 2.0f, 0, 200}};
+    for (const Case& c : cases) {
+        const Size box = RenderBox(c.area, c.zoom);
+        EXPECT_EQ(box.width, c.width) << c.zoom;
+        EXPECT_EQ(box.height, c.height) << c.zoom;
+    }
+}
+
+TEST(Placement, CentresSmallerBitmapsAndClampsScroll)
+{
+    EXPECT_EQ(CentreMargin(400, 100), 150);
+    EXPECT_EQ(CentreMargin(401, 100), 150);
+    EXPECT_EQ(CentreMargin(100, 100), 0);
+    EXPECT_EQ(CentreMargin(100, 400), 0);
+
+    struct Case {
+        int scroll, bitmap, area, clamped;
+    } cases[] = {{-5, 1000, 400, 0}, {0, 1000, 400, 0}, {600, 1000, 400, 600}, {601, 1000, 400, 600},
+                 {50, 300, 400, 0},  {-5, 300, 400, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ClampScroll(c.scroll, c.bitmap, c.area), c.clamped) << c.scroll << " " << c.bitmap << " " << c.area;
+}
+
+TEST(Zoom, NaturalFitConvertsToEquivalentFreeZoom)
+{
+    EXPECT_FLOAT_EQ(ZoomFromNaturalFit(100, 50, 1000, 500), 0.1f);
+    EXPECT_FLOAT_EQ(ZoomFromNaturalFit(20, 20, 1000, 1000), 0.02f);
+    EXPECT_FLOAT_EQ(ZoomFromNaturalFit(400, 100, 400, 300), 1.0f);
+    // An empty view counts as one pixel.
+    EXPECT_FLOAT_EQ(ZoomFromNaturalFit(30, 10, 0, -4), 30.0f);
+}
+
+TEST(Zoom, StepsAreLimitedToTenthAndEight)
+{
+    // 100 x 50 in 1000 x 500: zoom 0.1; out changes nothing, in gives 0.11 and a 110 x 55 box.
+    EXPECT_EQ(SteppedZoom(0.1f, -1), 0.1f);
+    const float in = SteppedZoom(0.1f, 1);
+    EXPECT_FLOAT_EQ(in, 0.11f);
+    const Size box = RenderBox({1000, 500}, in);
+    EXPECT_EQ(box.width, 110);
+    EXPECT_EQ(box.height, 55);
+    // 20 x 20 in 1000 x 1000: zoom 0.02; out is raised to 0.1, a 100 x 100 rendering.
+    EXPECT_EQ(SteppedZoom(0.02f, -1), 0.1f);
+    EXPECT_EQ(RenderBox({1000, 1000}, SteppedZoom(0.02f, -1)).width, 100);
+    EXPECT_EQ(SteppedZoom(8.0f, 1), 8.0f);
+    EXPECT_EQ(SteppedZoom(7.9f, 3), 8.0f);
+    EXPECT_FLOAT_EQ(SteppedZoom(1.0f, 2), 1.21f);
+    EXPECT_FLOAT_EQ(SteppedZoom(1.0f, -1), 1.0f / 1.1f);
+}
+
+TEST(Zoom, AnchorPointStaysUnderPointer)
+{
+    struct Case {
+        int anchor, area, oldBitmap, oldScroll, newBitmap;
+    } cases[] = {
+        {300, 1000, 2000, 500, 2200},  // larger than the area: the point under the anchor stays
+        {0, 1000, 2000, 0, 2200},
+        {999, 1000, 1500, 500, 1650},
+        {640, 1280, 1000, 0, 1100},    // centred before, the anchor over the bitmap
+    };
+    for (const Case& c : cases) {
+        const int oldMargin = CentreMargin(c.area, c.oldBitmap);
+        const float fraction = AnchorFraction(c.anchor, oldMargin, c.oldScroll, c.oldBitmap);
+        const float before = static_cast<float>(c.oldScroll + c.anchor - oldMargin) / c.oldBitmap;
+        EXPECT_FLOAT_EQ(fraction, before);
+        const int newMargin = CentreMargin(c.area, c.newBitmap);
+        const int scroll = ScrollForAnchor(fraction, c.newBitmap, newMargin, c.anchor);
+        // The bitmap pixel now under the anchor is the same fraction of the drawing, within a pixel.
+        const float after = static_cast<float>(scroll + c.anchor - newMargin) / c.newBitmap;
+        EXPECT_NEAR(after * c.newBitmap, fraction * c.newBitmap, 1.0f) << c.anchor;
+    }
+    // An anchor left of or beyond the bitmap counts as its edge.
+    EXPECT_FLOAT_EQ(AnchorFraction(10, 100, 0, 200), 0.0f);
+    EXPECT_FLOAT_EQ(AnchorFraction(900, 100, 0, 200), 1.0f);
+}
+
+} // namespace

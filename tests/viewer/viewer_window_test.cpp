@@ -1,0 +1,504 @@
+// The viewer window through real messages: load, reload, commands, layout, zoom, theme, paint.
+#include "host/lister_api.h"
+#include "settings/settings.h"
+#include "viewer/palette.h"
+#include "viewer/viewer_state.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <psapi.h>
+
+#include <vector>
+
+namespace {
+
+const std::string kAnimate = "<animate attributeName='x' from='0' to='10' dur='1s'/>";
+
+// A top-level window standing in for Lister: records the fit notifications it receives.
+class ViewerWindowTest : public testing::Test {
+protected:
+    // One stand-in for Lister serves the whole suite: top-level windows are slow to make under Wine.
+    static void SetUpTestSuite()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = ParentProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"lumetra-test-parent";
+        RegisterClassW(&wc);
+        parent_ = CreateWindowExW(0, L"lumetra-test-parent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+
+    static void TearDownTestSuite()
+    {
+        DestroyWindow(parent_);
+        UnregisterClassW(L"lumetra-test-parent", GetModuleHandleW(nullptr));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(parent_);
+        MoveWindow(parent_, 0, 0, 400, 300, FALSE);
+        saved_ = GetDisplaySettings().load();
+        GetDisplaySettings().store(DisplaySettings{AlwaysLight, false});
+        TakeFits();
+    }
+
+    void TearDown() override
+    {
+        if (viewer_ && IsWindow(viewer_))
+            ListCloseWindow(viewer_);
+        GetDisplaySettings().store(saved_);
+    }
+
+    static std::vector<int>& fits()
+    {
+        static std::vector<int> received;
+        return received;
+    }
+
+    static LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_COMMAND && HIWORD(wParam) == itm_fit) {
+            fits().push_back(LOWORD(wParam));
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    static void Pump()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+
+    // Fit notifications that arrived since the last call.
+    std::vector<int> TakeFits()
+    {
+        Pump();
+        std::vector<int> taken;
+        taken.swap(fits());
+        return taken;
+    }
+
+    HWND Load(const std::wstring& path, int flags = 0)
+    {
+        std::wstring name = path;
+        viewer_ = ListLoadW(parent_, &name[0], flags);
+        return viewer_;
+    }
+
+    ViewerState* State() const { return GetViewerState(viewer_); }
+
+    // Paints the window now and reads one pixel of it.
+    COLORREF PixelAt(int x, int y)
+    {
+        RedrawWindow(viewer_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(viewer_);
+        const COLORREF colour = GetPixel(dc, x, y);
+        ReleaseDC(viewer_, dc);
+        return colour;
+    }
+
+    // Whether any pixel of the rectangle differs from the colour.
+    bool AnyPixelOtherThan(RECT rect, COLORREF colour)
+    {
+        RedrawWindow(viewer_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(viewer_);
+        bool found = false;
+        for (int y = rect.top; y < rect.bottom && !found; ++y)
+            for (int x = rect.left; x < rect.right && !found; ++x)
+                found = GetPixel(dc, x, y) != colour;
+        ReleaseDC(viewer_, dc);
+        return found;
+    }
+
+    void Resize(int width, int height)
+    {
+        MoveWindow(viewer_, 0, 0, width, height, TRUE);
+        Pump();
+    }
+
+    static HWND parent_;
+    TempDir dir_;
+    HWND viewer_ = nullptr;
+    DisplaySettings saved_ = {};
+};
+
+HWND ViewerWindowTest::parent_ = nullptr;
+
+std::string Drawing(int width, int height, const std::string& extra = "")
+{
+    return Svg(std::to_string(width), std::to_string(height),
+               "<rect width='" + std::to_string(width) + "' height='" + std::to_string(height) + "' fill='#ff0000'/>" +
+                   extra);
+}
+
+TEST_F(ViewerWindowTest, LoadShowsDrawingCentredWithoutEnlarging)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"small.svg", Drawing(100, 50))));
+    ViewerState* state = State();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(GetParent(viewer_), parent_);
+    EXPECT_EQ(GetFocus(), viewer_);
+    EXPECT_TRUE(state->bitmap);
+    EXPECT_EQ(state->bitmapWidth, 100);
+    EXPECT_EQ(state->bitmapHeight, 50);
+    EXPECT_EQ(state->viewWidth, 400);
+    EXPECT_EQ(state->viewHeight, 300);
+    EXPECT_EQ(state->zoom, 1.0f);
+    EXPECT_TRUE(state->shrinkOnly);
+    EXPECT_EQ(state->lastMouseX, 200);
+    EXPECT_EQ(state->lastMouseY, 150);
+    EXPECT_EQ(TakeFits(), std::vector<int>{1});
+    // Centred: margins 150 and 125.
+    EXPECT_EQ(PixelAt(150, 125), RGB(255, 0, 0));
+    EXPECT_EQ(PixelAt(249, 174), RGB(255, 0, 0));
+    EXPECT_EQ(PixelAt(149, 125), RGB(255, 255, 255));
+    EXPECT_EQ(PixelAt(250, 175), RGB(255, 255, 255));
+}
+
+TEST_F(ViewerWindowTest, LargeDrawingShrinksToFit)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"large.svg", Drawing(1000, 500))));
+    EXPECT_EQ(State()->bitmapWidth, 400);
+    EXPECT_EQ(State()->bitmapHeight, 200);
+    EXPECT_EQ(PixelAt(0, 50), RGB(255, 0, 0));
+    EXPECT_EQ(PixelAt(0, 49), RGB(255, 255, 255));
+}
+
+TEST_F(ViewerWindowTest, UnreadableFileShowsPlaceholder)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"bad.svg", "not a drawing")));
+    EXPECT_FALSE(State()->bitmap);
+    EXPECT_EQ(TakeFits(), std::vector<int>{1});
+    EXPECT_TRUE(AnyPixelOtherThan({140, 140, 260, 160}, RGB(255, 255, 255))) << "no placeholder text";
+    EXPECT_FALSE(AnyPixelOtherThan({0, 0, 400, 100}, RGB(255, 255, 255)));
+}
+
+TEST_F(ViewerWindowTest, AnimatedDrawingReservesNoticeBar)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"animated.svg", Drawing(1000, 1000, kAnimate))));
+    EXPECT_TRUE(State()->animated);
+    EXPECT_EQ(State()->viewHeight, 280);
+    EXPECT_EQ(State()->bitmapHeight, 280);
+    EXPECT_TRUE(AnyPixelOtherThan({0, 282, 400, 298}, RGB(255, 255, 255))) << "no notice";
+    EXPECT_TRUE(AnyPixelOtherThan({0, 282, 400, 298}, RGB(255, 0, 0)));
+}
+
+TEST_F(ViewerWindowTest, AnimatedFileWithoutPictureShowsNoNotice)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"animated-bad.svg", "<svg " + kAnimate)));
+    EXPECT_TRUE(State()->animated);
+    EXPECT_FALSE(State()->bitmap);
+    EXPECT_FALSE(AnyPixelOtherThan({0, 280, 400, 300}, RGB(255, 255, 255)));
+    // The placeholder is centred in the whole client area, notice bar included.
+    EXPECT_TRUE(AnyPixelOtherThan({140, 140, 260, 160}, RGB(255, 255, 255)));
+}
+
+TEST_F(ViewerWindowTest, DarkThemeAndCheckerboardPaint)
+{
+    GetDisplaySettings().store(DisplaySettings{AlwaysDark, true});
+    // Left half opaque, right half transparent.
+    ASSERT_TRUE(Load(dir_.Write(L"half.svg", Svg("32", "16", "<rect width='16' height='16' fill='#00ff00'/>"))));
+    EXPECT_TRUE(State()->dark);
+    EXPECT_TRUE(State()->checkerboard);
+    // 32 x 16 centred in 400 x 300: bitmap origin at (184, 142).
+    EXPECT_EQ(PixelAt(5, 5), RGB(0x24, 0x24, 0x24));
+    EXPECT_EQ(PixelAt(184, 142), RGB(0, 255, 0));
+    EXPECT_EQ(PixelAt(184 + 16, 142), RGB(112, 112, 112));
+    EXPECT_EQ(PixelAt(184 + 24, 142), RGB(72, 72, 72));
+}
+
+TEST_F(ViewerWindowTest, HostDarkFlagCountsUnderFollowHostOnly)
+{
+    struct Case {
+        ColorTheme theme;
+        int flags;
+        bool dark;
+    } cases[] = {{FollowHost, lcp_darkmode, true},
+                 {FollowHost, 0, false},
+                 {AlwaysLight, lcp_darkmode, false},
+                 {AlwaysDark, 0, true}};
+    const std::wstring path = dir_.Write(L"d.svg", Drawing(10, 10));
+    for (const Case& c : cases) {
+        GetDisplaySettings().store(DisplaySettings{c.theme, false});
+        ASSERT_TRUE(Load(path, c.flags));
+        EXPECT_EQ(State()->hostDark, c.flags != 0);
+        EXPECT_EQ(State()->dark, c.dark) << c.theme << " flags " << c.flags;
+        ListCloseWindow(viewer_);
+    }
+}
+
+TEST_F(ViewerWindowTest, ReloadSwitchesFilesAndResetsView)
+{
+    const std::wstring good = dir_.Write(L"good.svg", Drawing(100, 50));
+    std::wstring bad = dir_.Write(L"bad.svg", "<nope/>");
+    std::wstring other = dir_.Write(L"other.svg", Drawing(40, 40));
+    ASSERT_TRUE(Load(good));
+    ApplyZoom(State(), viewer_, 3, 200, 150);
+    TakeFits();
+
+    EXPECT_EQ(ListLoadNextW(parent_, viewer_, &bad[0], 0), LISTPLUGIN_ERROR);
+    EXPECT_FALSE(State()->bitmap);
+    EXPECT_EQ(std::wstring(State()->path), bad);
+    EXPECT_EQ(TakeFits(), std::vector<int>{1});
+
+    EXPECT_EQ(ListLoadNextW(parent_, viewer_, &other[0], 0), LISTPLUGIN_OK);
+    EXPECT_EQ(State()->bitmapWidth, 40);
+    EXPECT_EQ(State()->zoom, 1.0f);
+    EXPECT_TRUE(State()->shrinkOnly);
+    EXPECT_EQ(State()->scrollX, 0);
+    EXPECT_EQ(TakeFits(), std::vector<int>{1});
+    EXPECT_EQ(PixelAt(200, 150), RGB(255, 0, 0));
+
+    // The 8-bit entry points convert the name and do the same.
+    std::string ansi = Narrow(good);
+    EXPECT_EQ(ListLoadNext(parent_, viewer_, &ansi[0], 0), LISTPLUGIN_OK);
+    EXPECT_EQ(State()->bitmapWidth, 100);
+}
+
+TEST_F(ViewerWindowTest, ReloadWithoutStateFails)
+{
+    std::wstring path = dir_.Write(L"x.svg", Drawing(10, 10));
+    EXPECT_EQ(ListLoadNextW(parent_, parent_, &path[0], 0), LISTPLUGIN_ERROR);
+    EXPECT_EQ(ListSendCommand(parent_, lc_newparams, lcp_fittowindow), LISTPLUGIN_OK);
+    EXPECT_TRUE(TakeFits().empty());
+}
+
+TEST_F(ViewerWindowTest, LongPathIsCutButScannedWhole)
+{
+    std::wstring name(300, L'a');
+    name = dir_.path() + L"\\" + name.substr(0, 300 - dir_.path().size()) + L".svg";
+    ASSERT_TRUE(Load(name));
+    EXPECT_EQ(wcslen(State()->path), 259u);
+    EXPECT_EQ(std::wstring(State()->path), name.substr(0, 259));
+}
+
+TEST_F(ViewerWindowTest, HostCommands)
+{
+    GetDisplaySettings().store(DisplaySettings{FollowHost, false});
+    ASSERT_TRUE(Load(dir_.Write(L"small.svg", Drawing(100, 50))));
+    TakeFits();
+
+    // Another command, or new parameters with nothing changed: nothing happens.
+    EXPECT_EQ(ListSendCommand(viewer_, 1, lcp_fittowindow), LISTPLUGIN_OK);
+    EXPECT_EQ(ListSendCommand(viewer_, lc_newparams, 0), LISTPLUGIN_OK);
+    EXPECT_TRUE(State()->shrinkOnly);
+    EXPECT_TRUE(TakeFits().empty());
+
+    // A change of the dark flag refreshes the theme and ignores the fit flag sent with it.
+    EXPECT_EQ(ListSendCommand(viewer_, lc_newparams, lcp_darkmode | lcp_fittowindow), LISTPLUGIN_OK);
+    EXPECT_TRUE(State()->hostDark);
+    EXPECT_TRUE(State()->dark);
+    EXPECT_TRUE(State()->shrinkOnly);
+    EXPECT_EQ(State()->bitmapWidth, 100);
+    EXPECT_TRUE(TakeFits().empty());
+    EXPECT_EQ(PixelAt(5, 5), RGB(0x24, 0x24, 0x24));
+
+    // Fit with the dark flag unchanged: enlarged to fill the window.
+    EXPECT_EQ(ListSendCommand(viewer_, lc_newparams, lcp_darkmode | lcp_fittowindow), LISTPLUGIN_OK);
+    EXPECT_FALSE(State()->shrinkOnly);
+    EXPECT_EQ(State()->bitmapWidth, 400);
+    EXPECT_EQ(State()->bitmapHeight, 200);
+    EXPECT_EQ(TakeFits(), std::vector<int>{1});
+}
+
+TEST_F(ViewerWindowTest, ZoomStepsConvertFromNaturalFitAndStopAtLimits)
+{
+    // 40 x 20 in 400 x 300: zoom 0.1 after the conversion.
+    ASSERT_TRUE(Load(dir_.Write(L"tiny.svg", Drawing(40, 20))));
+    TakeFits();
+    ViewerState* state = State();
+    HBITMAP before = state->bitmap;
+    ApplyZoom(state, viewer_, -1, 200, 150);
+    EXPECT_FALSE(state->shrinkOnly);
+    EXPECT_FLOAT_EQ(state->zoom, 0.1f);
+    EXPECT_EQ(state->bitmap, before) << "a step at the limit rendered again";
+    EXPECT_TRUE(TakeFits().empty());
+
+    ApplyZoom(state, viewer_, 1, 200, 150);
+    EXPECT_FLOAT_EQ(state->zoom, 0.11f);
+    EXPECT_EQ(state->bitmapWidth, 44);
+    EXPECT_EQ(state->bitmapHeight, 22);
+    EXPECT_EQ(TakeFits(), std::vector<int>{0});
+
+    ApplyZoom(state, viewer_, 100, 200, 150);
+    EXPECT_EQ(state->zoom, 8.0f);
+    EXPECT_EQ(TakeFits(), std::vector<int>{0});
+    before = state->bitmap;
+    ApplyZoom(state, viewer_, 1, 200, 150);
+    EXPECT_EQ(state->bitmap, before);
+    EXPECT_TRUE(TakeFits().empty());
+
+    ResetToFit(state, viewer_);
+    EXPECT_EQ(state->zoom, 1.0f);
+    EXPECT_EQ(state->bitmapWidth, 400);
+    EXPECT_EQ(TakeFits(), std::vector<int>{1});
+}
+
+TEST_F(ViewerWindowTest, ZoomOutOfTinyDrawingIsRaisedToLowerLimit)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"icon.svg", Drawing(20, 20))));
+    Resize(1000, 1000);
+    ApplyZoom(State(), viewer_, -1, 500, 500);
+    EXPECT_FLOAT_EQ(State()->zoom, 0.1f);
+    EXPECT_EQ(State()->bitmapWidth, 100);
+    EXPECT_EQ(State()->bitmapHeight, 100);
+}
+
+TEST_F(ViewerWindowTest, ZoomKeepsPointUnderAnchor)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"wide.svg", Drawing(4000, 300))));
+    ViewerState* state = State();
+    ResetToFit(state, viewer_);
+    ApplyZoom(state, viewer_, 10, 100, 150);  // well beyond the window: scrollable
+    ASSERT_GT(state->bitmapWidth, 400);
+    const int anchorX = 123;
+    const float fraction = static_cast<float>(state->scrollX + anchorX) / state->bitmapWidth;
+    ApplyZoom(state, viewer_, 1, anchorX, 150);
+    const float after = static_cast<float>(state->scrollX + anchorX) / state->bitmapWidth;
+    EXPECT_NEAR(after * state->bitmapWidth, fraction * state->bitmapWidth, 1.0f);
+    EXPECT_GE(state->scrollX, 0);
+    EXPECT_LE(state->scrollX, state->bitmapWidth - 400);
+}
+
+TEST_F(ViewerWindowTest, SizeChangesRenderAgain)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"large.svg", Drawing(1000, 500))));
+    Resize(200, 300);
+    EXPECT_EQ(State()->bitmapWidth, 200);
+    EXPECT_EQ(State()->viewWidth, 200);
+    // An empty area keeps the picture.
+    HBITMAP kept = State()->bitmap;
+    Resize(0, 0);
+    EXPECT_EQ(State()->bitmap, kept);
+    EXPECT_EQ(State()->viewWidth, 200);
+    // Same size, bitmap filling its box exactly: no render; otherwise a render.
+    Resize(200, 100);
+    kept = State()->bitmap;
+    SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(200, 100));
+    EXPECT_EQ(State()->bitmap, kept);
+    Resize(200, 300);
+    kept = State()->bitmap;
+    SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(200, 300));
+    EXPECT_NE(State()->bitmap, kept);
+}
+
+TEST_F(ViewerWindowTest, TimerFollowsSettingsAndRepaintsOnlyOnChange)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"half.svg", Svg("32", "16", "<rect width='16' height='16' fill='#00ff00'/>"))));
+    PixelAt(0, 0);
+    HBITMAP before = State()->bitmap;
+    SendMessageW(viewer_, WM_TIMER, kThemeTimerId, 0);
+    EXPECT_EQ(State()->bitmap, before) << "no change, yet rendered again";
+    EXPECT_FALSE(GetUpdateRect(viewer_, nullptr, FALSE));
+
+    GetDisplaySettings().store(DisplaySettings{AlwaysDark, true});
+    SendMessageW(viewer_, WM_TIMER, kThemeTimerId, 0);
+    EXPECT_TRUE(State()->dark);
+    EXPECT_TRUE(State()->checkerboard);
+    EXPECT_NE(State()->bitmap, before);
+    EXPECT_TRUE(GetUpdateRect(viewer_, nullptr, FALSE));
+    EXPECT_EQ(PixelAt(184 + 24, 142), RGB(72, 72, 72));
+
+    // The real timer runs once a second.
+    GetDisplaySettings().store(DisplaySettings{AlwaysLight, false});
+    const DWORD start = GetTickCount();
+    while (State()->dark && GetTickCount() - start < 3000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        Pump();
+    }
+    EXPECT_FALSE(State()->dark);
+}
+
+TEST_F(ViewerWindowTest, WindowWithoutStateAnswersAsDocumented)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"x.svg", Drawing(10, 10))));
+    ViewerState* state = State();
+    SetWindowLongPtrW(viewer_, GWLP_USERDATA, 0);
+    EXPECT_EQ(SendMessageW(viewer_, WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(viewer_, WM_GETDLGCODE, 0, 0), 0x84);
+    SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(10, 10));
+    SendMessageW(viewer_, WM_TIMER, kThemeTimerId, 0);
+    EXPECT_TRUE(AnyPixelOtherThan({140, 140, 260, 160}, RGB(255, 255, 255)));
+    EXPECT_FALSE(AnyPixelOtherThan({0, 0, 400, 100}, RGB(255, 255, 255)));
+    SetWindowLongPtrW(viewer_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    EXPECT_EQ(SendMessageW(viewer_, WM_GETDLGCODE, 0, 0), 0x84);
+}
+
+TEST_F(ViewerWindowTest, CloseFreesBitmaps)
+{
+    const std::wstring a = dir_.Write(L"a.svg", Drawing(100, 50));
+    std::wstring b = dir_.Write(L"b.svg", Drawing(50, 100));
+    std::vector<HBITMAP> seen;
+    ASSERT_TRUE(Load(a));
+    seen.push_back(State()->bitmap);
+    for (int i = 0; i < 5; ++i) {
+        ListLoadNextW(parent_, viewer_, &b[0], 0);
+        seen.push_back(State()->bitmap);
+        ApplyZoom(State(), viewer_, 1, 10, 10);
+        seen.push_back(State()->bitmap);
+    }
+    ListCloseWindow(viewer_);
+    EXPECT_FALSE(IsWindow(viewer_));
+    for (HBITMAP bitmap : seen)
+        EXPECT_EQ(GetObjectType(bitmap), 0u) << "bitmap still alive";
+}
+
+// Opens, reloads, zooms and closes many windows. Every bitmap the windows held must be gone,
+// and committed memory must come back to where it started. (Wine reports no GDI object count;
+// where the system does, it must not grow either.)
+TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
+{
+    std::wstring a = dir_.Write(L"a.svg", Drawing(300, 200));
+    std::wstring b = dir_.Write(L"b.svg", Drawing(200, 300, kAnimate));
+    std::wstring bad = dir_.Write(L"bad.svg", "<bad");
+    std::vector<HBITMAP> seen;
+    auto cycle = [&] {
+        ASSERT_TRUE(Load(a));
+        seen.push_back(State()->bitmap);
+        ListLoadNextW(parent_, viewer_, &b[0], 0);
+        seen.push_back(State()->bitmap);
+        ListLoadNextW(parent_, viewer_, &bad[0], 0);
+        ListLoadNextW(parent_, viewer_, &a[0], 0);
+        seen.push_back(State()->bitmap);
+        ApplyZoom(State(), viewer_, 2, 50, 50);
+        seen.push_back(State()->bitmap);
+        SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(400, 300));
+        seen.push_back(State()->bitmap);
+        PixelAt(10, 10);
+        ListCloseWindow(viewer_);
+        Pump();
+    };
+    auto committed = [] {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+        return static_cast<double>(counters.PagefileUsage);
+    };
+    // Warm up: one-time allocations (fonts, caches) are not leaks.
+    for (int i = 0; i < 5; ++i)
+        cycle();
+    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const double before = committed();
+    for (int i = 0; i < 200; ++i)
+        cycle();
+    const DWORD gdiAfter = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const double after = committed();
+    std::printf("GDI objects %lu -> %lu; committed bytes %.0f -> %.0f\n", gdiBefore, gdiAfter, before, after);
+
+    size_t alive = 0;
+    for (HBITMAP bitmap : seen)
+        alive += GetObjectType(bitmap) != 0;
+    EXPECT_EQ(alive, 0u) << "of " << seen.size() << " bitmaps";
+    EXPECT_LE(gdiAfter, gdiBefore);
+    ASSERT_GT(before, 0.0);
+    // 200 cycles render 1000 bitmaps of up to 180 KB each: leaking any share of them would show.
+    EXPECT_LT(after, before + 2.0 * 1024 * 1024);
+}
+
+} // namespace

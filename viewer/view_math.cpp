@@ -1,0 +1,47 @@
+// Geometry and zoom arithmetic of the viewer window, on plain values.
+#include "viewer/view_math.h"
+
+#include <algorithm>
+#include <cmath>
+
+Size ImageArea(int clientWidth, int clientHeight, bool animated)
+{
+    if (animated)
+        clientHeight = std::max(clientHeight - kNoticeBarHeight, 0);
+    return {clientWidth, clientHeight};
+}
+
+Size RenderBox(Size area, float zoom)
+{
+    const float width = static_cast<float>(area.width) * zoom + 0.5f;
+    const float height = static_cast<float>(area.height) * zoom + 0.5f;
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+float ZoomFromNaturalFit(int bitmapWidth, int bitmapHeight, int viewWidth, int viewHeight)
+{
+    const float vw = viewWidth > 0 ? static_cast<float>(viewWidth) : 1.0f;
+    const float vh = viewHeight > 0 ? static_cast<float>(viewHeight) : 1.0f;
+    return std::max(static_cast<float>(bitmapWidth) / vw, static_cast<float>(bitmapHeight) / vh);
+}
+
+float SteppedZoom(float zoom, int steps)
+{
+    float zoomed = zoom * std::pow(kZoomStep, static_cast<float>(steps));
+    if (zoomed < kMinZoom)
+        zoomed = kMinZoom;
+    if (zoomed > kMaxZoom)
+        zoomed = kMaxZoom;
+    return zoomed;
+}
+
+float AnchorFraction(int anchor, int margin, int scroll, int bitmap)
+{
+    const int inside = std::max(0, anchor - margin);
+    return static_cast<float>(scroll + std::min(inside, bitmap)) / static_cast<float>(bitmap);
+}
+
+int ScrollForAnchor(float fraction, int bitmap, int margin, int anchor)
+{
+    return static_cast<int>(static_cast<float>(bitmap) * fraction) + margin - anchor;
+}

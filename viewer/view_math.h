@@ -1,0 +1,49 @@
+// Geometry and zoom arithmetic of the viewer window, on plain values.
+#pragma once
+
+#include <cstdint>
+
+// Height of the notice bar below the image area of an animated drawing.
+constexpr int kNoticeBarHeight = 20;
+constexpr float kZoomStep = 1.1f;
+constexpr float kMinZoom = 0.1f;
+constexpr float kMaxZoom = 8.0f;
+
+struct Size {
+    int width;
+    int height;
+};
+
+// The part of the client area the drawing is shown in: all of it, less the notice bar when
+// the drawing is animated (never less than empty).
+Size ImageArea(int clientWidth, int clientHeight, bool animated);
+
+// The box the drawing is fitted into at this zoom: each side of the area times the zoom, rounded.
+Size RenderBox(Size area, float zoom);
+
+// Offset that centres a bitmap side in an area side, or 0 when the bitmap is not smaller.
+inline int CentreMargin(int area, int bitmap)
+{
+    return area > bitmap ? (area - bitmap) / 2 : 0;
+}
+
+// Scroll limited to [0, max(0, bitmap - area)], raised to 0 first.
+inline int ClampScroll(int scroll, int bitmap, int area)
+{
+    const int maximum = bitmap - area > 0 ? bitmap - area : 0;
+    if (scroll < 0)
+        scroll = 0;
+    return scroll > maximum ? maximum : scroll;
+}
+
+// The free zoom that reproduces a bitmap rendered under natural-size fit in a view of that size.
+float ZoomFromNaturalFit(int bitmapWidth, int bitmapHeight, int viewWidth, int viewHeight);
+
+// zoom x 1.1^steps in single precision, limited to [kMinZoom, kMaxZoom].
+float SteppedZoom(float zoom, int steps);
+
+// The drawing point under the anchor, as a fraction of the bitmap along one axis.
+float AnchorFraction(int anchor, int margin, int scroll, int bitmap);
+
+// Scroll that puts the point at fraction of the new bitmap back under the anchor (unclamped).
+int ScrollForAnchor(float fraction, int bitmap, int margin, int anchor);

@@ -1,0 +1,129 @@
+// The operations that change a viewer window's view: layout, zoom, fit and theme.
+#include "viewer/viewer_state.h"
+
+#include "host/lister_api.h"
+#include "render/raster.h"
+#include "settings/settings.h"
+#include "viewer/palette.h"
+#include "viewer/view_math.h"
+
+#include <cwchar>
+
+namespace {
+
+Size ClientImageArea(const ViewerState* state, HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    return ImageArea(client.right - client.left, client.bottom - client.top, state->animated);
+}
+
+void ClampStateScroll(ViewerState* state, int areaWidth, int areaHeight)
+{
+    state->scrollX = ClampScroll(state->scrollX, state->bitmapWidth, areaWidth);
+    state->scrollY = ClampScroll(state->scrollY, state->bitmapHeight, areaHeight);
+}
+
+} // namespace
+
+ViewerState* GetViewerState(HWND window)
+{
+    return reinterpret_cast<ViewerState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void SetViewerPath(ViewerState* state, const wchar_t* fileName)
+{
+    const size_t length = wcsnlen(fileName, kViewerPathLength - 1);
+    wmemcpy(state->path, fileName, length);
+    state->path[length] = L'\0';
+}
+
+void ResolveTheme(ViewerState* state)
+{
+    const DisplaySettings settings = GetDisplaySettings().load();
+    state->dark = ResolveDarkMode(settings.colorTheme, state->hostDark);
+    state->checkerboard = settings.checkerboard;
+}
+
+void PostFitNotification(HWND window, bool fitted)
+{
+    PostMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(fitted ? 1 : 0, itm_fit), reinterpret_cast<LPARAM>(window));
+}
+
+void UpdateLayout(ViewerState* state, HWND window, bool force)
+{
+    const Size area = ClientImageArea(state, window);
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    const Size box = RenderBox(area, state->zoom);
+    if (!force && state->bitmap && area.width == state->viewWidth && area.height == state->viewHeight &&
+        box.width == state->bitmapWidth && box.height == state->bitmapHeight)
+        return;
+
+    if (state->bitmap) {
+        DeleteObject(state->bitmap);
+        state->bitmap = nullptr;
+    }
+    state->bitmap = RenderToDisplayBitmap(state->path, box.width, box.height, PaletteFor(state->dark).background,
+                                          &state->bitmapWidth, &state->bitmapHeight, state->checkerboard,
+                                          !state->shrinkOnly, state->dark);
+    state->viewWidth = area.width;
+    state->viewHeight = area.height;
+    ClampStateScroll(state, area.width, area.height);
+}
+
+void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anchorY)
+{
+    if (!state->bitmap || steps == 0)
+        return;
+    if (state->shrinkOnly) {
+        state->zoom =
+            ZoomFromNaturalFit(state->bitmapWidth, state->bitmapHeight, state->viewWidth, state->viewHeight);
+        state->shrinkOnly = false;
+    }
+    const float zoom = SteppedZoom(state->zoom, steps);
+    if (zoom == state->zoom)
+        return;
+
+    const Size area = ClientImageArea(state, window);
+    const float fx = AnchorFraction(anchorX, CentreMargin(area.width, state->bitmapWidth), state->scrollX,
+                                    state->bitmapWidth);
+    const float fy = AnchorFraction(anchorY, CentreMargin(area.height, state->bitmapHeight), state->scrollY,
+                                    state->bitmapHeight);
+
+    state->zoom = zoom;
+    UpdateLayout(state, window, true);
+
+    state->scrollX =
+        ScrollForAnchor(fx, state->bitmapWidth, CentreMargin(area.width, state->bitmapWidth), anchorX);
+    state->scrollY =
+        ScrollForAnchor(fy, state->bitmapHeight, CentreMargin(area.height, state->bitmapHeight), anchorY);
+    ClampStateScroll(state, state->viewWidth, state->viewHeight);
+
+    InvalidateRect(window, nullptr, FALSE);
+    PostFitNotification(window, false);
+}
+
+void ResetToFit(ViewerState* state, HWND window)
+{
+    state->zoom = 1.0f;
+    state->scrollX = 0;
+    state->scrollY = 0;
+    state->shrinkOnly = false;
+    UpdateLayout(state, window, true);
+    InvalidateRect(window, nullptr, FALSE);
+    PostFitNotification(window, true);
+}
+
+void RefreshTheme(ViewerState* state, HWND window)
+{
+    const DisplaySettings settings = GetDisplaySettings().load();
+    const bool dark = ResolveDarkMode(settings.colorTheme, state->hostDark);
+    if (dark == state->dark && settings.checkerboard == state->checkerboard)
+        return;
+    state->dark = dark;
+    state->checkerboard = settings.checkerboard;
+    if (state->bitmap)
+        UpdateLayout(state, window, true);
+    InvalidateRect(window, nullptr, FALSE);
+}
