@@ -2,9 +2,11 @@
 # Sourced, not run. Every step is skipped when its result is already there.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_X64="$ROOT/build/x64"
-BUILD_X86="$ROOT/build/x86"
-DIST="$ROOT/dist"
+# Both can be moved, for a second build beside the usual one.
+BUILD="${LUMETRA_BUILD_DIR:-$ROOT/build}"
+DIST="${LUMETRA_DIST_DIR:-$ROOT/dist}"
+BUILD_X64="$BUILD/x64"
+BUILD_X86="$BUILD/x86"
 
 APT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
@@ -39,7 +41,7 @@ configure_and_build() {
     local dir="$1" toolchain="$2"
     if [ ! -f "$dir/build.ninja" ]; then
         log "configuring $dir"
-        cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMETRA_DIST_DIR="$DIST" \
             -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain" >/dev/null
     fi
     log "building $dir"
