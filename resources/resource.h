@@ -3,3 +3,8 @@
 
 // The DLL's own manifest is found by the loader under this id.
 #define IDR_LUMETRA_MANIFEST 2
+
+// The settings dialog and its controls.
+#define IDD_SETTINGS 103
+#define IDC_COLOR_THEME 1001
+#define IDC_CHECKERBOARD 1002
