@@ -8,3 +8,7 @@
 #define IDD_SETTINGS 103
 #define IDC_COLOR_THEME 1001
 #define IDC_CHECKERBOARD 1002
+
+// Pointer cursors of the viewer: a fist while dragging, an open hand over a view that can be panned.
+#define IDCUR_CLOSED_HAND 101
+#define IDCUR_OPEN_HAND 102

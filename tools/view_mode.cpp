@@ -3,19 +3,30 @@
 // The window hosts the plugin's viewer window over its whole client area, prints every fit
 // notification as "fit <low word>", runs the script steps, and with --shot saves its client
 // area as PNG and closes. Steps, separated by ';':
-//   size W H          resize the client area
-//   next <file>       ListLoadNextW
-//   cmd <c> <p>       ListSendCommand
-//   wait <ms>         let messages and timers run
+//   size W H                  resize the client area
+//   next <file>               ListLoadNextW
+//   cmd <c> <p>               ListSendCommand
+//   wait <ms>                 let messages and timers run
+//   wheel <delta> <x> <y>     mouse wheel at a client point
+//   key <vk>                  key press (virtual-key code, decimal or 0x hex)
+//   drag <x1> <y1> <x2> <y2>  left-button drag
+//   click <x> <y>             left click
+//   dblclick <x> <y>          left double-click
+//   rclick <x> <y> <item>     right click, then menu item 1 or 2 (0 dismisses the menu)
+//   save <path>               the Save button, then the Save dialog filled in and confirmed
+//   settings <theme> <0|1>    the Settings button, then both controls set and OK
 #include "tools/view_mode.h"
 
 #include "tools/plugin.h"
 #include "tools/png_out.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,6 +34,15 @@ namespace {
 constexpr wchar_t kHostClass[] = L"lumetra-host-lister";
 constexpr WORD kItmFit = 0xFFFB;
 constexpr int kDarkModeFlag = 128;
+// Toolbar buttons, counted from the right edge of the client area.
+constexpr int kSaveButtonFromRight = 54;
+constexpr int kSettingsButtonFromRight = 22;
+constexpr int kButtonCentreY = 22;
+// Controls of the plugin's settings dialog and of the system Save dialog's name box.
+constexpr int kThemeCombo = 1001;
+constexpr int kCheckerboardBox = 1002;
+constexpr int kSaveNameCombo = 0x47C;
+constexpr int kSaveNameEdit = 0x480;
 
 struct ViewHost {
     Plugin plugin;
@@ -124,6 +144,144 @@ std::wstring Trim(const std::wstring& text)
     return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
 }
 
+LRESULT SendMouse(UINT message, WPARAM buttons, int x, int y)
+{
+    return SendMessageW(host->viewer, message, buttons, MAKELPARAM(x, y));
+}
+
+struct WindowSearch {
+    const wchar_t* className;
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t name[64] = {}, title[128] = {};
+    GetClassNameW(window, name, 64);
+    GetWindowTextW(window, title, 128);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && std::wstring(name) == search->className &&
+        (!search->title || std::wstring(title) == search->title)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs `act` on another thread once a window of this process with that class (and title) is up,
+// while this thread runs `start`, which enters the modal loop. False if it never came within 10 s.
+bool DriveModal(const wchar_t* className, const wchar_t* title, const std::function<void(HWND)>& act,
+                const std::function<void()>& start)
+{
+    std::atomic<bool> found{false};
+    std::thread driver([&] {
+        for (int i = 0; i < 500; ++i) {
+            WindowSearch search = {className, title, nullptr};
+            EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+            if (search.found) {
+                Sleep(100);  // let it finish setting up, as a person would
+                found = true;
+                act(search.found);
+                return;
+            }
+            Sleep(20);
+        }
+    });
+    start();
+    driver.join();
+    return found;
+}
+
+void ClickToolbarButton(int fromRight)
+{
+    RECT client;
+    GetClientRect(host->viewer, &client);
+    SendMouse(WM_LBUTTONDOWN, MK_LBUTTON, client.right - fromRight, kButtonCentreY);
+    SendMouse(WM_LBUTTONUP, 0, client.right - fromRight, kButtonCentreY);
+}
+
+bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const std::wstring& step)
+{
+    int x = 0, y = 0;
+    if (verb == L"wheel") {
+        int delta = 0;
+        if (!(words >> delta >> x >> y))
+            return false;
+        POINT at = {x, y};
+        ClientToScreen(host->viewer, &at);
+        SendMessageW(host->viewer, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(at.x, at.y));
+    } else if (verb == L"key") {
+        std::wstring code;
+        if (!(words >> code))
+            return false;
+        const unsigned long key = std::wcstoul(code.c_str(), nullptr, 0);
+        SendMessageW(host->viewer, WM_KEYDOWN, key, 1);
+        SendMessageW(host->viewer, WM_KEYUP, key, 0xC0000001);
+    } else if (verb == L"drag") {
+        int x2 = 0, y2 = 0;
+        if (!(words >> x >> y >> x2 >> y2))
+            return false;
+        SendMouse(WM_MOUSEMOVE, 0, x, y);
+        SendMouse(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        for (int i = 1; i <= 8; ++i)
+            SendMouse(WM_MOUSEMOVE, MK_LBUTTON, x + (x2 - x) * i / 8, y + (y2 - y) * i / 8);
+        SendMouse(WM_LBUTTONUP, 0, x2, y2);
+    } else if (verb == L"click" || verb == L"dblclick") {
+        if (!(words >> x >> y))
+            return false;
+        SendMouse(WM_MOUSEMOVE, 0, x, y);
+        SendMouse(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+        SendMouse(WM_LBUTTONUP, 0, x, y);
+        if (verb == L"dblclick") {
+            SendMouse(WM_LBUTTONDBLCLK, MK_LBUTTON, x, y);
+            SendMouse(WM_LBUTTONUP, 0, x, y);
+        }
+    } else if (verb == L"rclick") {
+        int item = 0;
+        if (!(words >> x >> y >> item) || item < 0 || item > 2)
+            return false;
+        // The access keys of the two items; Esc dismisses.
+        const WPARAM key = item == 1 ? 'I' : item == 2 ? 'S' : VK_ESCAPE;
+        return DriveModal(
+            L"#32768", nullptr, [key](HWND menu) { PostMessageW(menu, WM_KEYDOWN, key, 0); },
+            [x, y] {
+                SendMouse(WM_RBUTTONDOWN, MK_RBUTTON, x, y);
+                SendMouse(WM_RBUTTONUP, 0, x, y);
+            });
+    } else if (verb == L"save") {
+        const std::wstring target = Trim(step.substr(4));
+        if (target.empty())
+            return false;
+        return DriveModal(
+            L"#32770", L"Save Image As",
+            [&target](HWND dialog) {
+                if (!SetDlgItemTextW(dialog, kSaveNameCombo, target.c_str()))
+                    SetDlgItemTextW(dialog, kSaveNameEdit, target.c_str());
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            },
+            [] { ClickToolbarButton(kSaveButtonFromRight); });
+    } else if (verb == L"settings") {
+        int theme = 0, checkerboard = 0;
+        if (!(words >> theme >> checkerboard))
+            return false;
+        return DriveModal(
+            L"#32770", L"Vistrel Settings",
+            [theme, checkerboard](HWND dialog) {
+                SendDlgItemMessageW(dialog, kThemeCombo, CB_SETCURSEL, theme, 0);
+                CheckDlgButton(dialog, kCheckerboardBox, checkerboard ? BST_CHECKED : BST_UNCHECKED);
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            },
+            [] { ClickToolbarButton(kSettingsButtonFromRight); });
+    } else {
+        return false;
+    }
+    return true;
+}
+
+
 // Runs one step; false (with a message) when it cannot be understood.
 bool RunStep(const std::wstring& step, int showFlags)
 {
@@ -149,7 +307,7 @@ bool RunStep(const std::wstring& step, int showFlags)
         if (!(words >> milliseconds) || milliseconds < 0)
             return false;
         PumpFor(static_cast<DWORD>(milliseconds));
-    } else {
+    } else if (!RunInputStep(verb, words, step)) {
         return false;
     }
     PumpPending();

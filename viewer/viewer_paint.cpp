@@ -1,7 +1,9 @@
-// Painting the viewer window: background, the visible block of the bitmap, placeholder, notice.
+// Painting the viewer window: background, the visible block of the bitmap, placeholder, notice,
+// toolbar.
 #include "viewer/viewer_paint.h"
 
 #include "viewer/palette.h"
+#include "viewer/toolbar.h"
 #include "viewer/view_math.h"
 
 #include <algorithm>
@@ -56,6 +58,10 @@ void PaintViewer(HDC dc, const ViewerState* state, const RECT& client)
         if (!state)
             return;
     }
-    if (state->bitmap && state->animated)
-        DrawAnimatedNotice(dc, client, palette.text);
+    if (state->bitmap) {
+        DrawToolbarButtons(dc, client, ZoomIn, Save, palette);
+        if (state->animated)
+            DrawAnimatedNotice(dc, client, palette.text);
+    }
+    DrawToolbarButtons(dc, client, Settings, Settings, palette);
 }

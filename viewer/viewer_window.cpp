@@ -1,6 +1,9 @@
 // The window procedure of the viewer window: a dispatcher from messages to the operations.
+#include "viewer/viewer_input.h"
 #include "viewer/viewer_paint.h"
 #include "viewer/viewer_state.h"
+
+#include <windowsx.h>
 
 namespace {
 
@@ -34,6 +37,9 @@ LRESULT OnPaint(HWND window, const ViewerState* state)
 LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ViewerState* state = GetViewerState(window);
+    // Pointer positions are signed 16-bit words: negative left of or above the window.
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
     switch (message) {
     case WM_DESTROY:
         return OnDestroy(window, state);
@@ -53,8 +59,44 @@ LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             return 0;
         }
         break;
+    case WM_SETCURSOR:
+        if (state && LOWORD(lParam) == HTCLIENT) {
+            SetViewerCursor(state);
+            return 1;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        if (state)
+            OnLeftButtonDown(state, window, x, y);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (state)
+            OnMouseMove(state, window, x, y);
+        return 0;
+    case WM_LBUTTONUP:
+        if (state)
+            OnLeftButtonUp(state);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (state)
+            OnLeftButtonDoubleClick(state, window, x, y);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (state)
+            OnMouseWheel(state, window, GET_WHEEL_DELTA_WPARAM(wParam), x, y);
+        return 0;
+    case WM_KEYDOWN:
+        if (state && OnKeyDown(state, window, wParam))
+            return 0;
+        break;
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+    case WM_CONTEXTMENU:
+        if (state) {
+            OnContextMenu(window, x, y);
+            return 0;
+        }
+        break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

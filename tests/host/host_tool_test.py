@@ -132,6 +132,31 @@ def main():
     else:
         check(False, "no fitted screenshot written")
 
+    # Input steps: the wheel zooms, Save writes the file through the Save dialog, Settings saves
+    # beside the plugin (a copy here, so the build's own folder gets no settings file).
+    plugin_copy = os.path.join(args.work, "plugin", os.path.basename(args.plugin))
+    os.makedirs(os.path.dirname(plugin_copy))
+    shutil.copy(args.plugin, plugin_copy)
+    saved = os.path.join(args.work, "saved.png")
+    shot = os.path.join(args.work, "input.png")
+    code, stdout = run("view", wine_path(plugin_copy), fixture, "--size", "400x300",
+                       "--script", "wheel 120 200 150; key 0x6D; rclick 20 200 0; save %s; settings 2 0"
+                       % wine_path(saved), "--shot", wine_path(shot))
+    check(code == 0, "input script exited %d" % code)
+    check(stdout.splitlines() == ["load window", "fit 1", "fit 0", "fit 0"], "input script printed %r" % stdout)
+    if os.path.exists(saved):
+        width, height, _ = decode_png(saved)
+        # 300 x 150 in 400 x 300 unenlarged, one step in and one out: back at natural size.
+        check((width, height) == (300, 150), "saved image is %dx%d" % (width, height))
+    else:
+        check(False, "the save step wrote nothing")
+    ini = os.path.join(os.path.dirname(plugin_copy), "lumetra.ini")
+    settings = open(ini).read().split() if os.path.exists(ini) else []
+    check(settings == ["[Display]", "colorTheme=2", "Checkerboard=0"], "settings file holds %r" % settings)
+    if os.path.exists(shot):
+        _, _, rows = decode_png(shot)
+        check(rows[250][10] == (0x24, 0x24, 0x24), "dark background not shown after the settings step")
+
     # Bad usage and a missing plugin: exit 2.
     code, _ = run("thumb", wine_path(args.plugin))
     check(code == 2, "incomplete command line exited %d" % code)

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Checks the two hand cursors compiled into a plugin DLL, read from its PE file: cursor groups
+101 and 102, each of one 32 x 32 image with 32 bits per pixel and its hotspot at (11, 12)."""
+
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from check_pe import Pe  # noqa: E402
+
+RT_CURSOR = 1
+RT_GROUP_CURSOR = 12
+EXPECTED = {101: "closed hand", 102: "open hand"}
+
+
+def resources_by_id(pe, type_id):
+    """{name id: data of its first language} for one resource type."""
+    rva, size = pe.directories[2]
+    root = pe.offset(rva)
+
+    def entries(directory):
+        named, ids = struct.unpack_from("<HH", pe.data, directory + 12)
+        for i in range(named + ids):
+            yield struct.unpack_from("<II", pe.data, directory + 16 + 8 * i)
+
+    def first_leaf(target):
+        while target & 0x80000000:
+            target = next(entries(root + (target & 0x7FFFFFFF)))[1]
+        data_rva, data_size = struct.unpack_from("<II", pe.data, root + target)
+        start = pe.offset(data_rva)
+        return pe.data[start:start + data_size]
+
+    for name, target in entries(root):
+        if name == type_id:
+            return {child: first_leaf(grandchild) for child, grandchild in entries(root + (target & 0x7FFFFFFF))}
+    return {}
+
+
+def main(path):
+    with open(path, "rb") as f:
+        pe = Pe(f.read())
+    groups = resources_by_id(pe, RT_GROUP_CURSOR)
+    images = resources_by_id(pe, RT_CURSOR)
+    failures = []
+    for group_id, what in EXPECTED.items():
+        group = groups.get(group_id)
+        if group is None:
+            failures.append("no cursor group %d (%s)" % (group_id, what))
+            continue
+        _, kind, count = struct.unpack_from("<HHH", group, 0)
+        if kind != 2 or count != 1:
+            failures.append("cursor group %d: type %d with %d images, expected one cursor image" % (group_id, kind, count))
+            continue
+        width, height, planes, bits, _, image_id = struct.unpack_from("<HHHHIH", group, 6)
+        image = images.get(image_id, b"")
+        if len(image) < 4 + 40:
+            failures.append("cursor group %d names a missing image %d" % (group_id, image_id))
+            continue
+        hotspot = struct.unpack_from("<HH", image, 0)
+        _, bmp_width, bmp_height, _, bmp_bits = struct.unpack_from("<IiiHH", image, 4)
+        found = (bmp_width, bmp_height // 2, bmp_bits, hotspot)
+        if found != (32, 32, 32, (11, 12)):
+            failures.append("cursor %d (%s): %dx%d, %d bits, hotspot %s; expected 32x32, 32 bits, (11, 12)"
+                            % ((group_id, what) + found))
+    print("%s: cursor groups %s" % (os.path.basename(path), sorted(groups)))
+    for failure in failures:
+        print("FAIL", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))

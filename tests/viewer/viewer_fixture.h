@@ -1,0 +1,136 @@
+// A viewer window inside a window standing in for Lister, driven through real messages.
+#pragma once
+
+#include "host/lister_api.h"
+#include "settings/settings.h"
+#include "viewer/palette.h"
+#include "viewer/viewer_state.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+
+inline const std::string kAnimate = "<animate attributeName='x' from='0' to='10' dur='1s'/>";
+
+// A top-level window standing in for Lister: records the fit notifications it receives.
+class ViewerFixture : public testing::Test {
+protected:
+    // One stand-in for Lister serves the whole suite: top-level windows are slow to make under Wine.
+    static void SetUpTestSuite()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = ParentProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"lumetra-test-parent";
+        RegisterClassW(&wc);
+        parent_ = CreateWindowExW(0, L"lumetra-test-parent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+
+    static void TearDownTestSuite()
+    {
+        DestroyWindow(parent_);
+        UnregisterClassW(L"lumetra-test-parent", GetModuleHandleW(nullptr));
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(parent_);
+        MoveWindow(parent_, 0, 0, 400, 300, FALSE);
+        saved_ = GetDisplaySettings().load();
+        GetDisplaySettings().store(DisplaySettings{AlwaysLight, false});
+        TakeFits();
+    }
+
+    void TearDown() override
+    {
+        if (viewer_ && IsWindow(viewer_))
+            ListCloseWindow(viewer_);
+        GetDisplaySettings().store(saved_);
+    }
+
+    static std::vector<int>& fits()
+    {
+        static std::vector<int> received;
+        return received;
+    }
+
+    ViewerState* State() const { return GetViewerState(viewer_); }
+
+    static LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_COMMAND && HIWORD(wParam) == itm_fit) {
+            fits().push_back(LOWORD(wParam));
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    static void Pump()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+
+    // Fit notifications that arrived since the last call.
+    std::vector<int> TakeFits()
+    {
+        Pump();
+        std::vector<int> taken;
+        taken.swap(fits());
+        return taken;
+    }
+
+    HWND Load(const std::wstring& path, int flags = 0)
+    {
+        std::wstring name = path;
+        viewer_ = ListLoadW(parent_, &name[0], flags);
+        return viewer_;
+    }
+
+    // Paints the window now and reads one pixel of it.
+    COLORREF PixelAt(int x, int y)
+    {
+        RedrawWindow(viewer_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(viewer_);
+        const COLORREF colour = GetPixel(dc, x, y);
+        ReleaseDC(viewer_, dc);
+        return colour;
+    }
+
+    // Whether any pixel of the rectangle differs from the colour.
+    bool AnyPixelOtherThan(RECT rect, COLORREF colour)
+    {
+        RedrawWindow(viewer_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(viewer_);
+        bool found = false;
+        for (int y = rect.top; y < rect.bottom && !found; ++y)
+            for (int x = rect.left; x < rect.right && !found; ++x)
+                found = GetPixel(dc, x, y) != colour;
+        ReleaseDC(viewer_, dc);
+        return found;
+    }
+
+    void Resize(int width, int height)
+    {
+        MoveWindow(viewer_, 0, 0, width, height, TRUE);
+        Pump();
+    }
+
+    static inline HWND parent_ = nullptr;
+    TempDir dir_;
+    HWND viewer_ = nullptr;
+    DisplaySettings saved_ = {};
+};
+
+// A drawing of that size, all opaque red, with extra markup after the rectangle.
+inline std::string Drawing(int width, int height, const std::string& extra = "")
+{
+    return Svg(std::to_string(width), std::to_string(height),
+               "<rect width='" + std::to_string(width) + "' height='" + std::to_string(height) + "' fill='#ff0000'/>" +
+                   extra);
+}

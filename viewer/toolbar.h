@@ -1,0 +1,16 @@
+// The toolbar of the viewer window: five buttons drawn over the image, and their clicks.
+#pragma once
+
+#include "viewer/palette.h"
+#include "viewer/toolbar_math.h"
+#include "viewer/viewer_state.h"
+
+// Draws one button with its icon; the DC's brush and pen are left as they were found.
+void DrawToolbarButton(HDC dc, const RECT& rect, ToolbarButton button, const Palette& palette);
+
+// Draws the buttons from first to last, in the corner of the client rectangle.
+void DrawToolbarButtons(HDC dc, const RECT& client, ToolbarButton first, ToolbarButton last, const Palette& palette);
+
+// Runs the action of the active button under the client point and returns true, or returns
+// false when the point is on no active button.
+bool HitTestToolbar(ViewerState* state, HWND window, int x, int y);

@@ -1,0 +1,26 @@
+// Toolbar geometry and wheel arithmetic of the viewer window, on plain values.
+#pragma once
+
+// The buttons, left to right.
+enum ToolbarButton : int { ZoomIn, ZoomOut, Fit, Save, Settings };
+constexpr int kToolbarButtonCount = 5;
+
+struct ButtonRect {
+    int left, top, right, bottom;
+};
+
+// The button's rectangle in a client area whose right edge is clientRight. Right and bottom
+// edges are exclusive.
+ButtonRect ToolbarButtonRect(int clientRight, ToolbarButton button);
+
+inline bool Contains(const ButtonRect& rect, int x, int y)
+{
+    return rect.left <= x && x < rect.right && rect.top <= y && y < rect.bottom;
+}
+
+// The active button under the point, or -1. Without a bitmap only Settings is active.
+int ToolbarButtonAt(int clientRight, int x, int y, bool hasBitmap);
+
+// Adds a wheel delta to the remainder and takes the whole notches out of it as zoom steps
+// (positive away from the user); the rest keeps the sign of the sum.
+int TakeWheelSteps(int* wheelRemainder, int delta);

@@ -1,0 +1,133 @@
+// Pointer, keyboard and context-menu input of the viewer window.
+#include "viewer/viewer_input.h"
+
+#include "export/save_image.h"
+#include "settings/settings_dialog.h"
+#include "viewer/cursors.h"
+#include "viewer/toolbar.h"
+#include "viewer/view_math.h"
+
+namespace {
+
+constexpr WPARAM kKeyF = 0x46;
+
+Size ClientImageArea(const ViewerState* state, HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    return ImageArea(client.right - client.left, client.bottom - client.top, state->animated);
+}
+
+} // namespace
+
+void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y)
+{
+    if (HitTestToolbar(state, window, x, y) || !state->bitmap)
+        return;
+    SetFocus(window);
+    // A drag starts even when nothing can move; the clamp keeps the view still then.
+    state->dragStartScrollX = state->scrollX;
+    state->dragStartScrollY = state->scrollY;
+    state->dragging = true;
+    state->dragStartX = x;
+    state->dragStartY = y;
+    SetCapture(window);
+}
+
+void OnMouseMove(ViewerState* state, HWND window, int x, int y)
+{
+    state->lastMouseX = x;
+    state->lastMouseY = y;
+    if (!state->dragging)
+        return;
+    // Recomputed from the start of the drag each time, so pulling past an edge and back resumes at once.
+    const Size area = ClientImageArea(state, window);
+    state->scrollX = ClampScroll(state->dragStartScrollX + state->dragStartX - x, state->bitmapWidth, area.width);
+    state->scrollY = ClampScroll(state->dragStartScrollY + state->dragStartY - y, state->bitmapHeight, area.height);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void OnLeftButtonUp(ViewerState* state)
+{
+    if (!state->dragging)
+        return;
+    state->dragging = false;
+    ReleaseCapture();
+}
+
+void OnLeftButtonDoubleClick(ViewerState* state, HWND window, int x, int y)
+{
+    if (!state->bitmap || HitTestToolbar(state, window, x, y))
+        return;
+    ResetToFit(state, window);
+}
+
+void OnMouseWheel(ViewerState* state, HWND window, int delta, int screenX, int screenY)
+{
+    if (!state->bitmap)
+        return;
+    POINT point = {screenX, screenY};
+    ScreenToClient(window, &point);
+    const int steps = TakeWheelSteps(&state->wheelRemainder, delta);
+    if (steps != 0)
+        ApplyZoom(state, window, steps, point.x, point.y);
+}
+
+bool OnKeyDown(ViewerState* state, HWND window, WPARAM key)
+{
+    switch (key) {
+    case kKeyF:
+        ResetToFit(state, window);
+        return true;
+    case VK_ADD:
+    case VK_OEM_PLUS:
+        ApplyZoom(state, window, 1, state->lastMouseX, state->lastMouseY);
+        return true;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS:
+        ApplyZoom(state, window, -1, state->lastMouseX, state->lastMouseY);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SetViewerCursor(const ViewerState* state)
+{
+    const bool pannable =
+        state->bitmap && (state->bitmapWidth > state->viewWidth || state->bitmapHeight > state->viewHeight);
+    if (state->dragging)
+        SetCursor(GetHandCursors().closed);
+    else if (pannable)
+        SetCursor(GetHandCursors().open);
+    else
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+void OnContextMenu(HWND window, int screenX, int screenY)
+{
+    POINT at = {screenX, screenY};
+    if (screenX == -1 && screenY == -1) {
+        at = {8, 8};
+        ClientToScreen(window, &at);
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return;
+    const ViewerState* state = GetViewerState(window);
+    AppendMenuW(menu, state && state->bitmap ? MF_STRING : MF_STRING | MF_GRAYED, kMenuSaveImage,
+                L"Save &Image As...");
+    AppendMenuW(menu, MF_STRING, kMenuSettings, L"&Settings...");
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
+    DestroyMenu(menu);
+
+    // The menu ran its own message loop: the window may have lost its state meanwhile.
+    ViewerState* current = GetViewerState(window);
+    if (!current)
+        return;
+    if (command == kMenuSaveImage && current->bitmap)
+        SaveImageAs(current, window);
+    else if (command == kMenuSettings)
+        OpenSettingsDialog(window);
+}

@@ -1,0 +1,21 @@
+// Pointer, keyboard and context-menu input of the viewer window. Every handler takes a present
+// state; coordinates are client coordinates unless named screen.
+#pragma once
+
+#include "viewer/viewer_state.h"
+
+// Context-menu command ids.
+constexpr UINT kMenuSaveImage = 1;
+constexpr UINT kMenuSettings = 2;
+
+void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y);
+void OnMouseMove(ViewerState* state, HWND window, int x, int y);
+void OnLeftButtonUp(ViewerState* state);
+void OnLeftButtonDoubleClick(ViewerState* state, HWND window, int x, int y);
+void OnMouseWheel(ViewerState* state, HWND window, int delta, int screenX, int screenY);
+// True when the key is one of the viewer's own.
+bool OnKeyDown(ViewerState* state, HWND window, WPARAM key);
+// Sets the pointer for a point in the client area.
+void SetViewerCursor(const ViewerState* state);
+// Both coordinates -1: a request from the keyboard.
+void OnContextMenu(HWND window, int screenX, int screenY);
