@@ -2,6 +2,7 @@
 #include "export/export_image.h"
 
 #include "render/fit.h"
+#include "render/large_stack.h"
 #include "render/source.h"
 
 #include <windows.h>
@@ -88,7 +89,10 @@ bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width
 
     wchar_t tempPath[MAX_PATH];
     {
-        const lunasvg::Bitmap bitmap = RenderForExport(sourcePath, width, height, asJpeg);
+        // On a large stack, as for the display: the tree recurses as deep as the drawing nests.
+        lunasvg::Bitmap bitmap;
+        auto render = [&] { bitmap = RenderForExport(sourcePath, width, height, asJpeg); };
+        RunOnLargeStack(render);
         if (bitmap.isNull())
             return false;
         // Beside the target, so that the final move is a rename within one volume.

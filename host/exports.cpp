@@ -1,5 +1,6 @@
 // The library's entry point and the functions Lister calls beside viewer windows: detection
 // string, thumbnails and default parameters.
+#include "host/boundary.h"
 #include "host/lister_api.h"
 #include "host/viewer_class.h"
 
@@ -32,14 +33,11 @@ extern "C" void __stdcall ListGetDetectString(char* detectString, int maxLength)
 // The host passes the first bytes of the file too; the file is read anew by its name instead.
 extern "C" HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char*, int)
 {
-    // Nothing may be thrown into the host: lunasvg's containers throw when memory runs out.
-    try {
+    return Guarded<HBITMAP>(nullptr, [&] {
         int fittedWidth = 0, fittedHeight = 0;
         return RenderToDisplayBitmap(fileName, width, height, RGB(255, 255, 255), &fittedWidth, &fittedHeight,
                                      false, true, false);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 // Settings live beside the plugin file, not in the host's parameters.

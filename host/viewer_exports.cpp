@@ -1,4 +1,5 @@
 // The functions Lister calls to create, reload, command and close viewer windows.
+#include "host/boundary.h"
 #include "host/lister_api.h"
 #include "host/module.h"
 #include "host/viewer_class.h"
@@ -53,7 +54,7 @@ void UnregisterViewerClass()
         UnregisterClassW(MAKEINTATOM(ViewerClassAtom), PluginModule());
 }
 
-extern "C" HWND __stdcall ListLoadW(HWND parentWindow, WCHAR* fileName, int showFlags)
+HWND ListLoadWUnguarded(HWND parentWindow, WCHAR* fileName, int showFlags)
 {
     ViewerState* state = new (std::nothrow) ViewerState;
     if (!state)
@@ -89,17 +90,17 @@ extern "C" HWND __stdcall ListLoadW(HWND parentWindow, WCHAR* fileName, int show
     return window;
 }
 
-extern "C" HWND __stdcall ListLoad(HWND parentWindow, char* fileName, int showFlags)
+HWND ListLoadUnguarded(HWND parentWindow, char* fileName, int showFlags)
 {
     wchar_t* wide = WidenAnsiName(fileName);
     if (!wide)
         return nullptr;
-    HWND window = ListLoadW(parentWindow, wide, showFlags);
+    HWND window = ListLoadWUnguarded(parentWindow, wide, showFlags);
     delete[] wide;
     return window;
 }
 
-extern "C" int __stdcall ListLoadNextW(HWND, HWND pluginWindow, WCHAR* fileName, int showFlags)
+int ListLoadNextWUnguarded(HWND, HWND pluginWindow, WCHAR* fileName, int showFlags)
 {
     ViewerState* state = GetViewerState(pluginWindow);
     if (!state)
@@ -118,17 +119,17 @@ extern "C" int __stdcall ListLoadNextW(HWND, HWND pluginWindow, WCHAR* fileName,
     return state->bitmap ? LISTPLUGIN_OK : LISTPLUGIN_ERROR;
 }
 
-extern "C" int __stdcall ListLoadNext(HWND parentWindow, HWND pluginWindow, char* fileName, int showFlags)
+int ListLoadNextUnguarded(HWND parentWindow, HWND pluginWindow, char* fileName, int showFlags)
 {
     wchar_t* wide = WidenAnsiName(fileName);
     if (!wide)
         return LISTPLUGIN_ERROR;
-    const int result = ListLoadNextW(parentWindow, pluginWindow, wide, showFlags);
+    const int result = ListLoadNextWUnguarded(parentWindow, pluginWindow, wide, showFlags);
     delete[] wide;
     return result;
 }
 
-extern "C" int __stdcall ListSendCommand(HWND pluginWindow, int command, int parameter)
+int ListSendCommandUnguarded(HWND pluginWindow, int command, int parameter)
 {
     if (command != lc_newparams)
         return LISTPLUGIN_OK;
@@ -146,7 +147,43 @@ extern "C" int __stdcall ListSendCommand(HWND pluginWindow, int command, int par
     return LISTPLUGIN_OK;
 }
 
-extern "C" void __stdcall ListCloseWindow(HWND pluginWindow)
+void ListCloseWindowUnguarded(HWND pluginWindow)
 {
     DestroyWindow(pluginWindow);
+}
+
+// The exports proper: each returns its documented failure result if anything was thrown.
+
+
+extern "C" HWND __stdcall ListLoadW(HWND parentWindow, WCHAR* fileName, int showFlags)
+{
+    return Guarded<HWND>(nullptr, [&] { return ListLoadWUnguarded(parentWindow, fileName, showFlags); });
+}
+
+extern "C" HWND __stdcall ListLoad(HWND parentWindow, char* fileName, int showFlags)
+{
+    return Guarded<HWND>(nullptr, [&] { return ListLoadUnguarded(parentWindow, fileName, showFlags); });
+}
+
+extern "C" int __stdcall ListLoadNextW(HWND parentWindow, HWND pluginWindow, WCHAR* fileName, int showFlags)
+{
+    return Guarded<int>(LISTPLUGIN_ERROR, [&] { return ListLoadNextWUnguarded(parentWindow, pluginWindow, fileName, showFlags); });
+}
+
+extern "C" int __stdcall ListLoadNext(HWND parentWindow, HWND pluginWindow, char* fileName, int showFlags)
+{
+    return Guarded<int>(LISTPLUGIN_ERROR, [&] { return ListLoadNextUnguarded(parentWindow, pluginWindow, fileName, showFlags); });
+}
+
+extern "C" int __stdcall ListSendCommand(HWND pluginWindow, int command, int parameter)
+{
+    return Guarded<int>(LISTPLUGIN_OK, [&] { return ListSendCommandUnguarded(pluginWindow, command, parameter); });
+}
+
+extern "C" void __stdcall ListCloseWindow(HWND pluginWindow)
+{
+    Guarded<bool>(false, [&] {
+        ListCloseWindowUnguarded(pluginWindow);
+        return true;
+    });
 }

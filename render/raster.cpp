@@ -3,6 +3,7 @@
 
 #include "render/composite.h"
 #include "render/fit.h"
+#include "render/large_stack.h"
 #include "render/source.h"
 
 #include <lunasvg.h>
@@ -30,39 +31,81 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
     return bitmap;
 }
 
-HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, COLORREF backgroundColor,
-                              int* fittedWidth, int* fittedHeight, bool checkerboard, bool allowEnlarge, bool dark)
+namespace {
+
+// Parses and renders at the fitted size; a null bitmap when there is no picture. The fitted size
+// is written once the drawing has a usable size.
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
+                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge)
 {
-    std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(path);
+    std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size, nesting);
+    bytes.reset();
     if (!document)
-        return nullptr;
+        return {};
 
     // An infinite or NaN size cannot be fitted; it counts as no positive size.
     const float width = document->width();
     const float height = document->height();
     if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height))
-        return nullptr;
+        return {};
 
     const FittedSize fitted = FitToBox(width, height, boxWidth, boxHeight, allowEnlarge);
     *fittedWidth = fitted.width;
     *fittedHeight = fitted.height;
     // lunasvg would derive a missing side from the aspect ratio; an empty side means no picture.
     if (fitted.width <= 0 || fitted.height <= 0)
-        return nullptr;
+        return {};
+    return document->renderToBitmap(fitted.width, fitted.height, 0);
+}
 
-    lunasvg::Bitmap rendered = document->renderToBitmap(fitted.width, fitted.height, 0);
-    // The parsed tree is not needed for compositing; let it go before the display bitmap is made.
-    document.reset();
+// Everything from the parse on; runs on whichever stack the drawing's depth needs.
+HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
+                        int boxHeight, COLORREF backgroundColor, int* fittedWidth, int* fittedHeight,
+                        bool checkerboard, bool allowEnlarge, bool dark)
+{
+    lunasvg::Bitmap rendered;
+    // lunasvg's containers throw when memory runs out: that is a render that gave no picture. The
+    // tree is released when RenderDrawing returns, before the display bitmap is made.
+    try {
+        rendered = RenderDrawing(std::move(bytes), size, nesting, boxWidth, boxHeight, fittedWidth, fittedHeight,
+                                 allowEnlarge);
+    } catch (...) {
+        return nullptr;
+    }
     if (rendered.isNull())
         return nullptr;
     rendered.convertToRGBA();
 
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDisplayBitmap(fitted.width, fitted.height, &bits);
+    HBITMAP bitmap = CreateDisplayBitmap(rendered.width(), rendered.height(), &bits);
     if (!bitmap)
         return nullptr;
     CompositeToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()), static_cast<uint8_t*>(bits),
-                       DisplayRowStride(fitted.width), fitted.width, fitted.height, backgroundColor, checkerboard,
-                       dark);
+                       DisplayRowStride(rendered.width()), rendered.width(), rendered.height(), backgroundColor,
+                       checkerboard, dark);
+    return bitmap;
+}
+
+} // namespace
+
+HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, COLORREF backgroundColor,
+                              int* fittedWidth, int* fittedHeight, bool checkerboard, bool allowEnlarge, bool dark)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, &size);
+    if (!bytes)
+        return nullptr;
+    // Parsing, rendering and releasing the tree recurse as deep as the drawing nests. A thread of
+    // its own costs more than a small drawing takes to render, so only deep drawings get one.
+    const uint32_t nesting = SourceNesting(bytes.get(), size);
+    HBITMAP bitmap = nullptr;
+    auto render = [&] {
+        bitmap = RenderFromBytes(std::move(bytes), size, nesting, boxWidth, boxHeight, backgroundColor, fittedWidth,
+                                 fittedHeight, checkerboard, allowEnlarge, dark);
+    };
+    if (nesting <= kInlineNesting)
+        render();
+    else
+        RunOnLargeStack(render);
     return bitmap;
 }

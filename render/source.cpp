@@ -1,6 +1,8 @@
 // Reading an SVG file from disk and parsing it with lunasvg.
 #include "render/source.h"
 
+#include "render/nesting.h"
+
 #include <windows.h>
 
 #include <lunasvg.h>
@@ -30,12 +32,29 @@ std::unique_ptr<uint8_t[]> ReadWholeFile(const wchar_t* path, uint32_t* size)
     return buffer;
 }
 
+std::unique_ptr<lunasvg::Document> ParseSource(const uint8_t* bytes, uint32_t size, uint32_t nesting)
+{
+    if (nesting > kMaxElementNesting)
+        return nullptr;
+    const uint32_t skip = Utf8BomLength(bytes, size);
+    // lunasvg's containers throw when memory runs out; that is a failed load like any other.
+    try {
+        return lunasvg::Document::loadFromData(reinterpret_cast<const char*>(bytes) + skip, size - skip);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+uint32_t SourceNesting(const uint8_t* bytes, uint32_t size)
+{
+    return ElementNesting(bytes, size, kMaxElementNesting);
+}
+
 std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path)
 {
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, &size);
     if (!bytes)
         return nullptr;
-    const uint32_t skip = Utf8BomLength(bytes.get(), size);
-    return lunasvg::Document::loadFromData(reinterpret_cast<const char*>(bytes.get()) + skip, size - skip);
+    return ParseSource(bytes.get(), size, SourceNesting(bytes.get(), size));
 }

@@ -19,5 +19,17 @@ inline uint32_t Utf8BomLength(const uint8_t* bytes, uint32_t size)
     return size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
 }
 
-// Reads and parses the file (after any byte order mark); the buffer is freed before returning.
+// How deeply the elements of the source nest (a byte scan; see render/nesting.h).
+uint32_t SourceNesting(const uint8_t* bytes, uint32_t size);
+
+// Nesting up to this depth is walked on the caller's own stack; deeper drawings are parsed and
+// rendered on a large stack (RunOnLargeStack), since lunasvg walks the element tree recursively.
+constexpr uint32_t kInlineNesting = 256;
+
+// Parses the bytes after any byte order mark. Drawings nested deeper than the renderer's stack
+// allows, and parses that run out of memory, give none.
+std::unique_ptr<lunasvg::Document> ParseSource(const uint8_t* bytes, uint32_t size, uint32_t nesting);
+
+// Reads and parses the file; the buffer is freed before returning. Call it on a large stack
+// unless the drawing is known to be shallow.
 std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path);

@@ -2,6 +2,8 @@
 // settings file and the process-wide cache.
 #include "settings/settings_dialog.h"
 
+#include "host/boundary.h"
+
 #include "host/module.h"
 #include "resources/resource.h"
 #include "viewer/viewer_state.h"
@@ -65,7 +67,9 @@ void OpenSettingsDialog(HWND viewerWindow)
     }
 }
 
-INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+namespace {
+
+INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -86,6 +90,13 @@ INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         return FALSE;
     }
     return FALSE;
+}
+
+} // namespace
+
+INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    return Guarded<INT_PTR>(FALSE, [&] { return HandleDialogMessage(dialog, message, wParam); });
 }
 
 bool SaveDisplaySettings(const wchar_t* iniPath, DisplaySettings settings)

@@ -1,4 +1,5 @@
 // The window procedure of the viewer window: a dispatcher from messages to the operations.
+#include "host/boundary.h"
 #include "viewer/viewer_input.h"
 #include "viewer/viewer_paint.h"
 #include "viewer/viewer_state.h"
@@ -34,7 +35,9 @@ LRESULT OnPaint(HWND window, const ViewerState* state)
 
 } // namespace
 
-LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ViewerState* state = GetViewerState(window);
     // Pointer positions are signed 16-bit words: negative left of or above the window.
@@ -99,4 +102,11 @@ LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return Guarded<LRESULT>(0, [&] { return DispatchViewerMessage(window, message, wParam, lParam); });
 }

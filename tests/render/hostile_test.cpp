@@ -1,0 +1,180 @@
+// Files and conditions that must not take the host down: deep nesting, allocation failures.
+#include "render/nesting.h"
+#include "render/raster.h"
+
+#include "support/alloc_hook.h"
+#include "viewer/viewer_fixture.h"
+
+#include <psapi.h>
+
+#include <chrono>
+
+namespace {
+
+TEST(ElementNesting, CountsOpenElementsOnly)
+{
+    struct Case {
+        const char* text;
+        uint32_t depth;
+    } cases[] = {
+        {"", 0},
+        {"<svg/>", 0},
+        {"<svg></svg>", 1},
+        {"<svg><g><g/></g></svg>", 2},
+        {"<svg><g></g><g><g></g></g></svg>", 3},
+        {"<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'b'>]><svg></svg>", 1},
+        {"<svg><!-- <g><g><g> --></svg>", 1},
+        {"<svg><![CDATA[<g><g>]]></svg>", 1},
+        {"<svg><g a='>' b=\"<g>\"><g/></g></svg>", 2},
+        {"</g></g><svg>", 1},       // stray closes do not go below zero
+        {"<svg><g><g", 3},           // cut short
+        {"<svg>< g>", 2},
+    };
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.text);
+        EXPECT_EQ(ElementNesting(bytes, static_cast<uint32_t>(strlen(c.text)), 100), c.depth) << c.text;
+    }
+    std::string deep;
+    for (int i = 0; i < 50; ++i)
+        deep += "<g>";
+    EXPECT_EQ(ElementNesting(reinterpret_cast<const uint8_t*>(deep.data()), static_cast<uint32_t>(deep.size()), 5),
+              6u);
+}
+
+std::string Nested(int depth)
+{
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>";
+    for (int i = 0; i < depth; ++i)
+        svg += "<g>";
+    svg += "<rect width='10' height='10' fill='#ff0000'/>";
+    for (int i = 0; i < depth; ++i)
+        svg += "</g>";
+    return svg + "</svg>";
+}
+
+struct ThumbOnSmallStack {
+    std::wstring path;
+    HBITMAP bitmap;
+};
+
+// Renders as the file manager asks for thumbnails: on a thread with a 1 MB stack.
+HBITMAP RenderOn1MbThread(const std::wstring& path)
+{
+    ThumbOnSmallStack job = {path, nullptr};
+    HANDLE thread = CreateThread(
+        nullptr, 1 << 20,
+        [](void* parameter) -> DWORD {
+            auto* job = static_cast<ThumbOnSmallStack*>(parameter);
+            int width = 0, height = 0;
+            job->bitmap = RenderToDisplayBitmap(job->path.c_str(), 64, 64, RGB(255, 255, 255), &width, &height,
+                                                false, true, false);
+            return 7;
+        },
+        &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    EXPECT_EQ(code, 7u) << "the rendering thread did not return";
+    return job.bitmap;
+}
+
+TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
+{
+    TempDir dir;
+    struct Case {
+        int depth;
+        bool picture;
+    } cases[] = {{100, true}, {3000, true}, {kMaxElementNesting - 2, true}, {kMaxElementNesting + 1, false},
+                 {200000, false}};
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        HBITMAP bitmap = RenderOn1MbThread(dir.Write(L"deep.svg", Nested(c.depth)));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("nesting %d: %s in %.2f s\n", c.depth, bitmap ? "picture" : "none", seconds);
+        EXPECT_EQ(bitmap != nullptr, c.picture) << c.depth;
+        if (bitmap) {
+            DibView view;
+            ASSERT_TRUE(ViewDib(bitmap, &view));
+            EXPECT_EQ(view.Pixel(32, 32), RGB(255, 0, 0));
+            DeleteObject(bitmap);
+        }
+    }
+}
+
+// Makes every allocation of one operation fail in turn: the operation must end with its
+// documented failure result (or succeed), never let the exception out, and leak nothing.
+class AllocationFailureTest : public ViewerFixture {
+protected:
+    static double Committed()
+    {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+        return static_cast<double>(counters.PagefileUsage);
+    }
+
+    // Runs operation with the nth allocation failing, for n = 1, 2, ... until it no longer
+    // reaches the failing allocation. Returns how many allocations the operation makes.
+    template <typename Operation> long Walk(Operation operation)
+    {
+        long n = 1;
+        for (;; ++n) {
+            FailNthAllocation(n);
+            operation();
+            const bool reached = AllocationFailed();
+            FailNthAllocation(0);
+            if (!reached)
+                return n - 1;
+        }
+    }
+};
+
+TEST_F(AllocationFailureTest, ThumbnailSurvivesEveryFailedAllocation)
+{
+    const std::wstring path = dir_.Write(L"d.svg", Drawing(40, 20, "<text x='1' y='10'>Hi</text>"));
+    int pictures = 0;
+    auto thumbnail = [&] {
+        int width = 0, height = 0;
+        HBITMAP bitmap =
+            RenderToDisplayBitmap(path.c_str(), 64, 64, RGB(255, 255, 255), &width, &height, false, true, false);
+        if (bitmap) {
+            ++pictures;
+            DeleteObject(bitmap);
+        }
+    };
+    thumbnail();  // one-time set-up (fonts) outside the measurement
+    const double before = Committed();
+    const long allocations = Walk(thumbnail);
+    const double after = Committed();
+    std::printf("thumbnail: %ld allocations walked, %d still gave a picture; committed %.0f -> %.0f bytes\n",
+                allocations, pictures, before, after);
+    EXPECT_GT(allocations, 10);
+    EXPECT_LT(after, before + 4.0 * 1024 * 1024);
+}
+
+TEST_F(AllocationFailureTest, WindowLoadSurvivesEveryFailedAllocation)
+{
+    std::wstring path = dir_.Write(L"d.svg", Drawing(40, 20, kAnimate));
+    int windows = 0, pictures = 0;
+    // Nothing in the walked operation but the plugin's own calls may allocate.
+    auto load = [&] {
+        viewer_ = ListLoadW(parent_, &path[0], 0);
+        if (viewer_) {
+            ++windows;
+            pictures += State()->bitmap != nullptr;
+            ListCloseWindow(viewer_);
+            viewer_ = nullptr;
+        }
+    };
+    load();
+    const double before = Committed();
+    const long allocations = Walk(load);
+    const double after = Committed();
+    std::printf("window load: %ld allocations walked, %d windows, %d with a picture; committed %.0f -> %.0f\n",
+                allocations, windows, pictures, before, after);
+    EXPECT_GT(allocations, 10);
+    EXPECT_LT(after, before + 4.0 * 1024 * 1024);
+}
+
+} // namespace

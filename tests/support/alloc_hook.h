@@ -1,0 +1,8 @@
+// A test-only hook that makes one chosen allocation of operator new fail.
+#pragma once
+
+// From now on, the nth allocation through operator new (any thread) fails: the throwing forms
+// throw std::bad_alloc, the nothrow forms return null. 0 disarms.
+void FailNthAllocation(long n);
+// Whether the armed allocation has been reached since the hook was armed.
+bool AllocationFailed();
