@@ -14,37 +14,17 @@ RT_GROUP_CURSOR = 12
 EXPECTED = {101: "closed hand", 102: "open hand"}
 
 
-def resources_by_id(pe, type_id):
-    """{name id: data of its first language} for one resource type."""
-    rva, size = pe.directories[2]
-    root = pe.offset(rva)
-
-    def entries(directory):
-        named, ids = struct.unpack_from("<HH", pe.data, directory + 12)
-        for i in range(named + ids):
-            yield struct.unpack_from("<II", pe.data, directory + 16 + 8 * i)
-
-    def first_leaf(target):
-        while target & 0x80000000:
-            target = next(entries(root + (target & 0x7FFFFFFF)))[1]
-        data_rva, data_size = struct.unpack_from("<II", pe.data, root + target)
-        start = pe.offset(data_rva)
-        return pe.data[start:start + data_size]
-
-    for name, target in entries(root):
-        if name == type_id:
-            return {child: first_leaf(grandchild) for child, grandchild in entries(root + (target & 0x7FFFFFFF))}
-    return {}
+def first_language(pe, type_id, name_id):
+    """The data of one resource in whichever language it has, or None."""
+    return next(iter(pe.resource_languages(type_id, name_id).values()), None)
 
 
 def main(path):
     with open(path, "rb") as f:
         pe = Pe(f.read())
-    groups = resources_by_id(pe, RT_GROUP_CURSOR)
-    images = resources_by_id(pe, RT_CURSOR)
     failures = []
     for group_id, what in EXPECTED.items():
-        group = groups.get(group_id)
+        group = first_language(pe, RT_GROUP_CURSOR, group_id)
         if group is None:
             failures.append("no cursor group %d (%s)" % (group_id, what))
             continue
@@ -53,7 +33,7 @@ def main(path):
             failures.append("cursor group %d: type %d with %d images, expected one cursor image" % (group_id, kind, count))
             continue
         width, height, planes, bits, _, image_id = struct.unpack_from("<HHHHIH", group, 6)
-        image = images.get(image_id, b"")
+        image = first_language(pe, RT_CURSOR, image_id) or b""
         if len(image) < 4 + 40:
             failures.append("cursor group %d names a missing image %d" % (group_id, image_id))
             continue
@@ -63,7 +43,7 @@ def main(path):
         if found != (32, 32, 32, (11, 12)):
             failures.append("cursor %d (%s): %dx%d, %d bits, hotspot %s; expected 32x32, 32 bits, (11, 12)"
                             % ((group_id, what) + found))
-    print("%s: cursor groups %s" % (os.path.basename(path), sorted(groups)))
+    print("%s: %d cursor problems" % (os.path.basename(path), len(failures)))
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0
