@@ -21,6 +21,8 @@ set(LUMETRA_CACHE_DIR "${_cache}" CACHE PATH "Where downloaded third-party sourc
 string(SUBSTRING "${LUNASVG_SDIST_SHA256}" 0 12 _short)
 set(_unpacked "${LUMETRA_CACHE_DIR}/pillow_lunasvg-${LUNASVG_SDIST_VERSION}-${_short}")
 set(LUNASVG_SOURCE_DIR "${_unpacked}/third_party/lunasvg")
+# scripts/package takes the licence texts for the release zip from here.
+set(LUMETRA_LUNASVG_SOURCE_DIR "${LUNASVG_SOURCE_DIR}" CACHE INTERNAL "The unpacked lunasvg sources")
 
 if(NOT EXISTS "${LUNASVG_SOURCE_DIR}/CMakeLists.txt")
     set(_archive "${LUMETRA_CACHE_DIR}/downloads/${LUNASVG_SDIST_FILE}")

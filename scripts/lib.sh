@@ -37,21 +37,43 @@ ensure_packages() {
     fi
 }
 
+# Configures a build tree if needed and builds it: everything, or only the targets named after
+# the toolchain file.
 configure_and_build() {
-    local dir="$1" toolchain="$2"
+    local dir="$1" toolchain="$2" targets=("${@:3}")
     if [ ! -f "$dir/build.ninja" ]; then
         log "configuring $dir"
         cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMETRA_DIST_DIR="$DIST" \
             -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain" >/dev/null
     fi
     log "building $dir"
-    cmake --build "$dir" | grep -v '^\[' || true
+    cmake --build "$dir" ${targets[@]+--target "${targets[@]}"} | grep -v '^\[' || true
     [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 
 build_all() {
     configure_and_build "$BUILD_X86" toolchain-i686-w64-mingw32.cmake
     configure_and_build "$BUILD_X64" toolchain-x86_64-w64-mingw32.cmake
+}
+
+# Only the two plugin DLLs, without the test programs and the stand-in host.
+build_plugins() {
+    configure_and_build "$BUILD_X86" toolchain-i686-w64-mingw32.cmake lumetra
+    configure_and_build "$BUILD_X64" toolchain-x86_64-w64-mingw32.cmake lumetra
+}
+
+# dist/lumetra-<version>.zip from the DLLs in dist/, named after the VERSION file.
+# Prints the zip's path.
+write_release_zip() {
+    python3 "$ROOT/scripts/release_zip.py" --dist "$DIST" --sources "$(lunasvg_sources)"
+}
+
+# The unpacked lunasvg sources that the build trees use, as their CMake cache records them.
+lunasvg_sources() {
+    local sources
+    sources="$(sed -n 's/^LUMETRA_LUNASVG_SOURCE_DIR:INTERNAL=//p' "$BUILD_X64/CMakeCache.txt")"
+    [ -n "$sources" ] || { log "no lunasvg sources recorded in $BUILD_X64/CMakeCache.txt"; return 1; }
+    printf '%s' "$sources"
 }
 
 # The prefix lives in the build tree; mscoree and mshtml are disabled so that Wine never

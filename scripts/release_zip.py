@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Writes the release zip that a Total Commander user installs: both plugin DLLs, pluginst.inf
+(so that Total Commander offers to install the plugin when the zip is opened), readme.txt, and
+the licence texts of the third-party code compiled into the DLLs. The licence texts are taken
+from the downloaded library sources and the toolchain's documentation when the zip is made.
+No settings file is shipped, so that an update never replaces the user's choices.
+
+    release_zip.py --dist DIR --sources LUNASVG_SOURCE_DIR [--out FILE.zip]
+
+The version comes from the VERSION file, which also feeds the DLLs' version block.
+"""
+
+import argparse
+import os
+import re
+import sys
+import time
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PACKAGING = os.path.join(ROOT, "packaging")
+# Debian's summary of the mingw-w64 licences: the run-time start-up code and winpthreads are
+# linked into the DLLs statically.
+MINGW_COPYRIGHT = "/usr/share/doc/mingw-w64-common/copyright"
+STB_HEADERS = ("plutovg-stb-image.h", "plutovg-stb-image-write.h", "plutovg-stb-truetype.h")
+
+
+def read_version():
+    with open(os.path.join(ROOT, "VERSION")) as f:
+        return f.readline().strip()
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def crlf(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n")
+
+
+def stb_licence(plutovg_source):
+    """One text naming the three stb libraries, with the licence found at the end of each."""
+    names, blocks = [], []
+    for header in STB_HEADERS:
+        with open(os.path.join(plutovg_source, header), encoding="utf-8") as f:
+            text = f.read()
+        # The first line reads like "stb_image - v2.30 - public domain ...".
+        library, release = text.splitlines()[0].strip("/* ").split(" - ")[:2]
+        names.append("  %-16s %-6s (%s)" % (library.replace(".h", ""), release.lstrip("v"), header))
+        start = text.rfind("This software is available under 2 licenses")
+        end = text.find("*/", start)
+        if start < 0 or end < 0:
+            sys.exit("no licence block at the end of %s" % header)
+        # The dashed rule above the first line belongs to the block.
+        start = text.rfind("\n", 0, text.rfind("\n", 0, start)) + 1
+        block = text[start:end].rstrip() + "\n"
+        if block not in blocks:
+            blocks.append(block)
+    intro = ("stb single-file libraries by Sean Barrett and contributors (http://nothings.org/stb),\n"
+             "compiled into the plugin as part of plutovg:\n\n" + "\n".join(names) + "\n\n")
+    intro += ("Each of them ends with this licence:\n\n" if len(blocks) == 1
+              else "They end with these licences:\n\n")
+    return intro + "\n".join(blocks)
+
+
+def freetype_year(plutovg_source):
+    """The latest copyright year of the plutovg files that come under the FreeType licence."""
+    years = []
+    for name in sorted(os.listdir(plutovg_source)):
+        path = os.path.join(plutovg_source, name)
+        if not name.endswith((".c", ".h")):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            head = f.read(2000)
+        if "FTL.TXT" in head:
+            for line in head.splitlines():
+                if "Copyright" in line:
+                    years += [int(y) for y in re.findall(r"\b(?:19|20)\d\d\b", line)]
+    if not years:
+        sys.exit("no FreeType-derived file found in %s" % plutovg_source)
+    return max(years)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--dist", required=True, help="folder holding lumetra.wlx and lumetra.wlx64")
+    parser.add_argument("--sources", required=True, help="the unpacked lunasvg sources (with plutovg inside)")
+    parser.add_argument("--out", help="the zip to write (default: DIST/lumetra-<version>.zip)")
+    args = parser.parse_args()
+
+    version = read_version()
+    out = args.out or os.path.join(args.dist, "lumetra-%s.zip" % version)
+    plutovg = os.path.join(args.sources, "plutovg")
+    plutovg_source = os.path.join(plutovg, "source")
+    substitutions = {"@VERSION@": version, "@FREETYPE_YEAR@": str(freetype_year(plutovg_source))}
+
+    def template(name):
+        with open(os.path.join(PACKAGING, name), encoding="utf-8") as f:
+            text = f.read()
+        for key, value in substitutions.items():
+            text = text.replace(key, value)
+        if re.search(r"@[A-Z_]+@", text):
+            sys.exit("unfilled placeholder in %s" % name)
+        return crlf(text)
+
+    # Name in the zip, then bytes or a file to copy.
+    entries = [
+        # Plain ASCII without a byte order mark: the section header must be the file's first bytes.
+        ("pluginst.inf", template("pluginst.inf.in").encode("ascii")),
+        # With a byte order mark, so that Lister and Notepad read the copyright sign as UTF-8.
+        ("readme.txt", b"\xef\xbb\xbf" + template("readme.txt.in").encode("utf-8")),
+        ("lumetra.wlx", os.path.join(args.dist, "lumetra.wlx")),
+        ("lumetra.wlx64", os.path.join(args.dist, "lumetra.wlx64")),
+        ("LICENSE-lunasvg.txt", os.path.join(args.sources, "LICENSE")),
+        ("LICENSE-plutovg.txt", os.path.join(plutovg, "LICENSE")),
+        ("LICENSE-FreeType.txt", os.path.join(plutovg_source, "FTL.TXT")),
+        ("LICENSE-stb.txt", crlf(stb_licence(plutovg_source)).encode("utf-8")),
+        ("LICENSE-mingw-w64.txt", MINGW_COPYRIGHT),
+    ]
+
+    partial = out + ".partial"
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+    now = time.localtime()[:6]
+    with zipfile.ZipFile(partial, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        for name, content in entries:
+            if isinstance(content, bytes):
+                info = zipfile.ZipInfo(name, now)
+            else:
+                info = zipfile.ZipInfo(name, time.localtime(os.path.getmtime(content))[:6])
+                content = read_bytes(content)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            archive.writestr(info, content, compresslevel=9)
+    os.replace(partial, out)
+    print(out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
