@@ -26,3 +26,8 @@ inline uint8_t CheckerGrey(int x, int y, bool dark)
 // pixel's cell.
 void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
                         int height, uint32_t backgroundColor, bool checkerboard, bool dark);
+
+// The same without SIMD: what CompositeToDisplay does where SSE2 is missing and at the ends of rows.
+// Declared here so that tests hold both paths to the formula.
+void CompositeToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
+                              int height, uint32_t backgroundColor, bool checkerboard, bool dark);
