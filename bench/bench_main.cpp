@@ -58,7 +58,7 @@ int wmain(int argc, wchar_t** argv)
         const wchar_t* name;
         int (*run)(const std::vector<BenchFile>&, const BenchOptions&);
     } sections[] = {
-        {L"paths", RunRenderPaths}, {L"compositor", RunCompositor}, {L"zoom", RunZoom},
+        {L"paths", RunRenderPaths},     {L"compositor", RunCompositor}, {L"zoom", RunZoom},
         {L"throughput", RunThroughput}, {L"peak", RunPeakMemory},
     };
     int status = 0;

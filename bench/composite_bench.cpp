@@ -93,14 +93,14 @@ int Measure(const CompositeSize& size, const RgbaPicture& picture, const BenchOp
     BenchOptions rounds = options;
     rounds.minReps = options.quick ? 1 : (size.width * size.height > 4000000 ? 5 : 15);
     rounds.maxReps = rounds.minReps;
-    const std::vector<double> medians = MeasureInterleaved(
-        {[&] {
-             const double start = Now();
-             std::memcpy(copy.data(), src, sourceBytes);
-             return Now() - start;
-         },
-         [&] { return composite(false); }, [&] { return composite(true); }},
-        rounds, nullptr);
+    const std::vector<double> medians =
+        MeasureInterleaved({[&] {
+                                const double start = Now();
+                                std::memcpy(copy.data(), src, sourceBytes);
+                                return Now() - start;
+                            },
+                            [&] { return composite(false); }, [&] { return composite(true); }},
+                           rounds, nullptr);
     double transparent = 0, opaque = 0;
     AlphaShares(picture, &transparent, &opaque);
     const double pixels = static_cast<double>(picture.width) * picture.height;

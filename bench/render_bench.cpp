@@ -66,8 +66,8 @@ double TimeFloor(const uint8_t* bytes, uint32_t size, FittedSize fitted)
 }
 
 enum Stage { kRead, kBom, kParse, kRender, kConvert, kDib, kComposite, kRelease, kStageCount };
-const char* const kStageNames[kStageCount] = {"read", "bom", "parse", "render", "convert", "dib", "composite",
-                                              "release"};
+const char* const kStageNames[kStageCount] = {"read",    "bom", "parse",     "render",
+                                              "convert", "dib", "composite", "release"};
 
 // RenderToDisplayBitmap taken apart, with the clock read between its steps.
 double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>* stages)
@@ -85,8 +85,7 @@ double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>*
     bytes.reset();
     if (!document)
         return 0.0;
-    const FittedSize fitted =
-        FitToBox(document->width(), document->height(), c.boxWidth, c.boxHeight, c.allowEnlarge);
+    const FittedSize fitted = FitToBox(document->width(), document->height(), c.boxWidth, c.boxHeight, c.allowEnlarge);
     mark[3] = Now();
     lunasvg::Bitmap rendered = document->renderToBitmap(fitted.width, fitted.height, 0);
     document.reset();
@@ -98,8 +97,7 @@ double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>*
     mark[6] = Now();
     if (bitmap)
         CompositeToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()), static_cast<uint8_t*>(bits),
-                           DisplayRowStride(fitted.width), fitted.width, fitted.height, kWhite, c.checkerboard,
-                           false);
+                           DisplayRowStride(fitted.width), fitted.width, fitted.height, kWhite, c.checkerboard, false);
     mark[7] = Now();
     rendered = lunasvg::Bitmap();
     mark[8] = Now();
@@ -139,8 +137,7 @@ int RunRenderPaths(const std::vector<BenchFile>& files, const BenchOptions& opti
             std::vector<std::vector<double>> stageSamples;
             int rounds = 0;
             const std::vector<double> medians = MeasureInterleaved(
-                {[&] { return TimeOurs(file, c); },
-                 [&] { return TimeFloor(bytes.get() + skip, size - skip, fitted); },
+                {[&] { return TimeOurs(file, c); }, [&] { return TimeFloor(bytes.get() + skip, size - skip, fitted); },
                  [&] {
                      std::vector<double> stages;
                      const double total = TimeStages(file, c, &stages);
@@ -218,8 +215,8 @@ std::string RunSelf(const std::wstring& arguments)
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + arguments;
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessW(self, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const BOOL started =
+        CreateProcessW(self, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(writeEnd);
     std::string output;
     if (started) {

@@ -32,8 +32,8 @@ HWND CreateParent()
     parentClass.hInstance = GetModuleHandleW(nullptr);
     parentClass.lpszClassName = kParentClass;
     RegisterClassW(&parentClass);
-    return CreateWindowExW(0, kParentClass, L"lumetra bench", WS_POPUP | WS_VISIBLE, 0, 0, kWindowWidth,
-                           kWindowHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, kParentClass, L"lumetra bench", WS_POPUP | WS_VISIBLE, 0, 0, kWindowWidth, kWindowHeight,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 struct ThumbWork {
