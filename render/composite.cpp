@@ -1,6 +1,8 @@
 // Compositing straight RGBA pixels into an opaque 24-bit top-down display buffer.
 #include "render/composite.h"
 
+#include <array>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -39,16 +41,34 @@ RowBackground BackgroundOfRow(int y, uint32_t backgroundColor, bool checkerboard
     return row;
 }
 
+// lunasvg's straight colour of a premultiplied channel c under alpha a, at [a * 256 + c]: c * 255 / a
+// truncated and kept to its low byte, as Bitmap::convertToRGBA stores it. Shared read-only by all threads.
+const uint8_t* StraightTable()
+{
+    static const std::array<uint8_t, 256 * 256> table = [] {
+        std::array<uint8_t, 256 * 256> t = {};
+        for (unsigned a = 1; a < 256; ++a)
+            for (unsigned c = 0; c < 256; ++c)
+                t[a * 256 + c] = static_cast<uint8_t>(c * 255 / a);
+        return t;
+    }();
+    return table.data();
+}
+
+// Straight pixels come as R, G, B, A; premultiplied ones as lunasvg keeps them, B, G, R, A.
+template <bool premultiplied>
 void CompositeRowScalar(const uint8_t* s, uint8_t* d, int from, int to, const RowBackground& background)
 {
+    constexpr int red = premultiplied ? 2 : 0, blue = premultiplied ? 0 : 2;
+    const uint8_t* straight = premultiplied ? StraightTable() : nullptr;
     s += static_cast<size_t>(from) * 4;
     d += static_cast<size_t>(from) * 3;
     for (int x = from; x < to; ++x, s += 4, d += 3) {
         const unsigned a = s[3];
         if (a == 255) {
-            d[0] = s[2];
+            d[0] = s[blue];
             d[1] = s[1];
-            d[2] = s[0];
+            d[2] = s[red];
             continue;
         }
         unsigned r = background.r, g = background.g, b = background.b;
@@ -60,9 +80,16 @@ void CompositeRowScalar(const uint8_t* s, uint8_t* d, int from, int to, const Ro
             d[2] = static_cast<uint8_t>(r);
             continue;
         }
-        d[0] = Blend(s[2], a, b);
-        d[1] = Blend(s[1], a, g);
-        d[2] = Blend(s[0], a, r);
+        unsigned sr = s[red], sg = s[1], sb = s[blue];
+        if (premultiplied) {
+            const uint8_t* row = straight + a * 256;
+            sr = row[sr];
+            sg = row[sg];
+            sb = row[sb];
+        }
+        d[0] = Blend(sb, a, b);
+        d[1] = Blend(sg, a, g);
+        d[2] = Blend(sr, a, r);
     }
 }
 
@@ -72,21 +99,22 @@ void CompositeRowScalar(const uint8_t* s, uint8_t* d, int from, int to, const Ro
 // beyond them. A step that starts at a multiple of 16 covers two whole checker cells, so every step
 // of a row sees the same background and it is worked out once per row.
 struct SimdRowBackground {
-    // Each quarter of a step as 16-bit R, G, B, 0 lanes for two pixels.
-    __m128i quarter[4];
+    // Each quarter of a step as 16-bit lanes for two pixels: R, G, B, 0 and B, G, R, 0.
+    __m128i quarterRgba[4];
+    __m128i quarterBgra[4];
     // A fully transparent step as it is stored.
     __m128i stored[3];
 };
 
-// Four pixels of B, G, R, 0 in 32-bit lanes to their 12 bytes B, G, R, ... at the bottom of the register.
-inline __m128i PackFourBgr(__m128i bgr0)
+// Four pixels of B, G, R and any fourth byte to their 12 bytes B, G, R, ... at the bottom of the register.
+inline __m128i PackFourBgr(__m128i bgrx)
 {
     const __m128i lowPixel = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
     const __m128i highPixel =
         _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000), 0x0000FFFF, static_cast<int>(0xFF000000));
     // Per 64-bit lane: the even pixel's three bytes, then the odd pixel's next to them.
     const __m128i pairs =
-        _mm_or_si128(_mm_and_si128(bgr0, lowPixel), _mm_and_si128(_mm_srli_epi64(bgr0, 8), highPixel));
+        _mm_or_si128(_mm_and_si128(bgrx, lowPixel), _mm_and_si128(_mm_srli_epi64(bgrx, 8), highPixel));
     return _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
 }
 
@@ -98,7 +126,7 @@ inline __m128i RgbaToBgr0(__m128i rgba)
     return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(redBlue, 16), _mm_srli_epi32(redBlue, 16)), green);
 }
 
-// Four B, G, R, 0 pixels stored as 48 bytes with the next three quarters.
+// Sixteen B, G, R, x pixels, four to a register, stored as 48 bytes.
 inline void StoreStep(uint8_t* d, __m128i q0, __m128i q1, __m128i q2, __m128i q3)
 {
     const __m128i c0 = PackFourBgr(q0), c1 = PackFourBgr(q1), c2 = PackFourBgr(q2), c3 = PackFourBgr(q3);
@@ -138,39 +166,71 @@ SimdRowBackground SimdBackgroundOfRow(const RowBackground& row)
         bytes[i * 3] = b;
         bytes[i * 3 + 1] = g;
         bytes[i * 3 + 2] = r;
-        if (i % 4 == 0)
-            simd.quarter[i / 4] = _mm_set_epi16(0, b, g, r, 0, b, g, r);
+        if (i % 4 == 0) {
+            simd.quarterRgba[i / 4] = _mm_set_epi16(0, b, g, r, 0, b, g, r);
+            simd.quarterBgra[i / 4] = _mm_set_epi16(0, r, g, b, 0, r, g, b);
+        }
     }
     for (int i = 0; i < 3; ++i)
         simd.stored[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
     return simd;
 }
 
+// Four premultiplied pixels straightened as lunasvg would. Partly covered pixels are rare outside
+// edges, so they go through the table one at a time; covered and empty ones need nothing.
+inline __m128i StraightenFour(__m128i bgra, const uint8_t* straight)
+{
+    const __m128i alpha = _mm_srli_epi32(bgra, 24);
+    const __m128i partial = _mm_andnot_si128(
+        _mm_or_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))),
+        _mm_set1_epi32(-1));
+    if (_mm_movemask_epi8(partial) == 0)
+        return bgra;
+    alignas(16) uint8_t p[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), bgra);
+    for (int i = 0; i < 16; i += 4) {
+        const unsigned a = p[i + 3];
+        if (a == 0 || a == 255)
+            continue;
+        const uint8_t* row = straight + a * 256;
+        p[i] = row[p[i]];
+        p[i + 1] = row[p[i + 1]];
+        p[i + 2] = row[p[i + 2]];
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+
 // Returns the first pixel it did not composite.
+template <bool premultiplied>
 int CompositeRowSse2(const uint8_t* s, uint8_t* d, int width, const SimdRowBackground& background)
 {
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    const __m128i* quarter = premultiplied ? background.quarterBgra : background.quarterRgba;
+    const uint8_t* straight = premultiplied ? StraightTable() : nullptr;
     int x = 0;
     for (; x + 16 <= width; x += 16, s += 64, d += 48) {
-        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-        const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-        const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
+        __m128i p[4];
+        for (int i = 0; i < 4; ++i)
+            p[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
         // Drawings are mostly empty or solid: whole steps of either skip the arithmetic.
-        const __m128i anyAlpha = _mm_and_si128(_mm_or_si128(_mm_or_si128(p0, p1), _mm_or_si128(p2, p3)), alphaMask);
+        const __m128i anyAlpha =
+            _mm_and_si128(_mm_or_si128(_mm_or_si128(p[0], p[1]), _mm_or_si128(p[2], p[3])), alphaMask);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(anyAlpha, _mm_setzero_si128())) == 0xFFFF) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), background.stored[0]);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), background.stored[1]);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), background.stored[2]);
             continue;
         }
-        const __m128i allAlpha = _mm_and_si128(_mm_and_si128(_mm_and_si128(p0, p1), _mm_and_si128(p2, p3)), alphaMask);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(allAlpha, alphaMask)) == 0xFFFF) {
-            StoreStep(d, RgbaToBgr0(p0), RgbaToBgr0(p1), RgbaToBgr0(p2), RgbaToBgr0(p3));
-            continue;
+        const __m128i allAlpha =
+            _mm_and_si128(_mm_and_si128(_mm_and_si128(p[0], p[1]), _mm_and_si128(p[2], p[3])), alphaMask);
+        const bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(allAlpha, alphaMask)) == 0xFFFF;
+        for (int i = 0; i < 4; ++i) {
+            if (!opaque)
+                p[i] = BlendFour(premultiplied ? StraightenFour(p[i], straight) : p[i], quarter[i]);
+            if (!premultiplied)
+                p[i] = RgbaToBgr0(p[i]);
         }
-        StoreStep(d, RgbaToBgr0(BlendFour(p0, background.quarter[0])), RgbaToBgr0(BlendFour(p1, background.quarter[1])),
-                  RgbaToBgr0(BlendFour(p2, background.quarter[2])), RgbaToBgr0(BlendFour(p3, background.quarter[3])));
+        StoreStep(d, p[0], p[1], p[2], p[3]);
     }
     return x;
 }
@@ -179,30 +239,54 @@ int CompositeRowSse2(const uint8_t* s, uint8_t* d, int width, const SimdRowBackg
 
 } // namespace
 
-void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,
-                        uint32_t backgroundColor, bool checkerboard, bool dark)
+namespace {
+
+template <bool premultiplied>
+void CompositeRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,
+                   uint32_t backgroundColor, bool checkerboard, bool dark, bool simd)
 {
 #ifdef __SSE2__
     // Rows of one checker parity share their background; there are two.
-    const SimdRowBackground simd[2] = {
+    const SimdRowBackground rowSimd[2] = {
         SimdBackgroundOfRow(BackgroundOfRow(0, backgroundColor, checkerboard, dark)),
         SimdBackgroundOfRow(BackgroundOfRow(8, backgroundColor, checkerboard, dark)),
     };
+#endif
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = src + static_cast<size_t>(y) * srcStride;
         uint8_t* d = dst + static_cast<size_t>(y) * dstStride;
-        const int done = CompositeRowSse2(s, d, width, simd[(y >> 3) & 1]);
-        CompositeRowScalar(s, d, done, width, BackgroundOfRow(y, backgroundColor, checkerboard, dark));
-    }
-#else
-    CompositeToDisplayScalar(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark);
+        int done = 0;
+#ifdef __SSE2__
+        if (simd)
+            done = CompositeRowSse2<premultiplied>(s, d, width, rowSimd[(y >> 3) & 1]);
 #endif
+        CompositeRowScalar<premultiplied>(s, d, done, width, BackgroundOfRow(y, backgroundColor, checkerboard, dark));
+    }
+}
+
+} // namespace
+
+void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,
+                        uint32_t backgroundColor, bool checkerboard, bool dark)
+{
+    CompositeRows<false>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, true);
+}
+
+void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
+                                     int height, uint32_t backgroundColor, bool checkerboard, bool dark)
+{
+    CompositeRows<true>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, true);
 }
 
 void CompositeToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
                               int height, uint32_t backgroundColor, bool checkerboard, bool dark)
 {
-    for (int y = 0; y < height; ++y)
-        CompositeRowScalar(src + static_cast<size_t>(y) * srcStride, dst + static_cast<size_t>(y) * dstStride, 0, width,
-                           BackgroundOfRow(y, backgroundColor, checkerboard, dark));
+    CompositeRows<false>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, false);
+}
+
+void CompositePremultipliedToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                                           int width, int height, uint32_t backgroundColor, bool checkerboard,
+                                           bool dark)
+{
+    CompositeRows<true>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, false);
 }

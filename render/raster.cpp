@@ -55,14 +55,15 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
     document.reset();
     if (rendered.isNull())
         return nullptr;
-    rendered.convertToRGBA();
 
     void* bits = nullptr;
     HBITMAP bitmap = CreateDisplayBitmap(fitted.width, fitted.height, &bits);
     if (!bitmap)
         return nullptr;
-    CompositeToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()), static_cast<uint8_t*>(bits),
-                       DisplayRowStride(fitted.width), fitted.width, fitted.height, backgroundColor, checkerboard,
-                       dark);
+    // Straightens the colours exactly as Bitmap::convertToRGBA would, in the same pass that composites
+    // them, instead of a whole pass of its own over the rendering.
+    CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
+                                    static_cast<uint8_t*>(bits), DisplayRowStride(fitted.width), fitted.width,
+                                    fitted.height, backgroundColor, checkerboard, dark);
     return bitmap;
 }

@@ -2,6 +2,7 @@
 #include "render/composite.h"
 
 #include <gtest/gtest.h>
+#include <lunasvg.h>
 
 #include <algorithm>
 #include <array>
@@ -75,10 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The dark flag only selects checker greys; a plain background ignores it.
         BlendCase{"dark flag without checker", {0, 0, 0, 0}, 8, 0, kWhite, false, true, {255, 255, 255}}));
 
-// The plain formula, one pixel at a time, as the display must show it.
-std::vector<uint8_t> ReferenceComposite(const std::vector<uint8_t>& src, size_t srcStride, size_t dstStride, int width,
-                                        int height, uint32_t background, bool checkerboard, bool dark)
+// The plain formula, one pixel at a time, as the display must show it. Premultiplied pixels are first
+// straightened by lunasvg's own Bitmap::convertToRGBA, as the rasterizer used to do before compositing.
+std::vector<uint8_t> ReferenceComposite(std::vector<uint8_t> src, size_t srcStride, size_t dstStride, int width,
+                                        int height, uint32_t background, bool checkerboard, bool dark,
+                                        bool premultiplied)
 {
+    if (premultiplied)
+        lunasvg::Bitmap(src.data(), width, height, static_cast<int>(srcStride)).convertToRGBA();
     std::vector<uint8_t> dst(dstStride * height, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -99,10 +104,15 @@ using CompositeFunction = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int
 struct CompositorPath {
     const char* name;
     CompositeFunction composite;
+    bool premultiplied;
 };
 
-const CompositorPath kPaths[] = {{"CompositeToDisplay", CompositeToDisplay},
-                                 {"CompositeToDisplayScalar", CompositeToDisplayScalar}};
+const CompositorPath kPaths[] = {
+    {"CompositeToDisplay", CompositeToDisplay, false},
+    {"CompositeToDisplayScalar", CompositeToDisplayScalar, false},
+    {"CompositePremultipliedToDisplay", CompositePremultipliedToDisplay, true},
+    {"CompositePremultipliedToDisplayScalar", CompositePremultipliedToDisplayScalar, true},
+};
 
 struct Underlay {
     const char* name;
@@ -129,8 +139,9 @@ std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<u
 
 // Every (source, alpha) pair: the source value runs along the row and the alpha down the column.
 // Each row is offset by 0 or 8 pixels so that every pair also lands in a cell of each parity, and 264
-// pixels a row leave a tail behind the last whole SIMD step.
-TEST(CompositeToDisplay, MatchesFormulaForEverySourceAndAlpha)
+// pixels a row leave a tail behind the last whole SIMD step. For premultiplied pixels the pairs with
+// colour above alpha, which lunasvg never renders, are held to what its conversion makes of them.
+TEST(Compositing, MatchesFormulaForEverySourceAndAlpha)
 {
     for (int offset : {0, 8}) {
         const int width = 264, height = 256;
@@ -147,9 +158,10 @@ TEST(CompositeToDisplay, MatchesFormulaForEverySourceAndAlpha)
             }
         const size_t stride = DisplayRowStride(width);
         for (const Underlay& u : kUnderlays) {
-            const std::vector<uint8_t> want =
-                ReferenceComposite(src, srcStride, stride, width, height, u.background, u.checkerboard, u.dark);
             for (const CompositorPath& path : kPaths) {
+                const std::vector<uint8_t> want = ReferenceComposite(src, srcStride, stride, width, height,
+                                                                     u.background, u.checkerboard, u.dark,
+                                                                     path.premultiplied);
                 std::vector<uint8_t> got(stride * height, 0);
                 path.composite(src.data(), srcStride, got.data(), stride, width, height, u.background,
                                u.checkerboard, u.dark);
@@ -164,7 +176,7 @@ TEST(CompositeToDisplay, MatchesFormulaForEverySourceAndAlpha)
 // 1 to 40 pixels so that some span whole SIMD steps and some break them. Widths 1 to 17 and a few
 // longer ones; rows lie further apart than needed on both sides, and the display's spare bytes and
 // the bytes after the last row must keep what they held.
-TEST(CompositeToDisplay, MatchesFormulaOnRunsAndOddWidthsAndKeepsPadding)
+TEST(Compositing, MatchesFormulaOnRunsAndOddWidthsAndKeepsPadding)
 {
     std::mt19937 random(2024);
     std::vector<int> widths;
@@ -195,13 +207,13 @@ TEST(CompositeToDisplay, MatchesFormulaOnRunsAndOddWidthsAndKeepsPadding)
         }
         const size_t stride = DisplayRowStride(width) + 5;
         for (const Underlay& u : kUnderlays) {
-            std::vector<uint8_t> want =
-                ReferenceComposite(src, srcStride, stride, width, height, u.background, u.checkerboard, u.dark);
-            want.resize(want.size() + 16);
-            for (size_t i = 0; i < want.size(); ++i)
-                if (i >= stride * height || i % stride >= static_cast<size_t>(width) * 3)
-                    want[i] = 0xAB;
             for (const CompositorPath& path : kPaths) {
+                std::vector<uint8_t> want = ReferenceComposite(src, srcStride, stride, width, height, u.background,
+                                                               u.checkerboard, u.dark, path.premultiplied);
+                want.resize(want.size() + 16);
+                for (size_t i = 0; i < want.size(); ++i)
+                    if (i >= stride * height || i % stride >= static_cast<size_t>(width) * 3)
+                        want[i] = 0xAB;
                 std::vector<uint8_t> got(want.size(), 0xAB);
                 path.composite(src.data(), srcStride, got.data(), stride, width, height, u.background,
                                u.checkerboard, u.dark);
