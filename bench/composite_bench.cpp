@@ -1,4 +1,4 @@
-// The compositor alone, in nanoseconds a pixel, against memcpy of the same source bytes.
+// The compositors alone, in nanoseconds a pixel, against memcpy of the same source bytes.
 #include "bench/sections.h"
 
 #include "render/composite.h"
@@ -6,6 +6,7 @@
 
 #include <lunasvg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -18,12 +19,14 @@ struct CompositeSize {
     int height;
 };
 
-// Straight RGBA rows, tightly packed, as lunasvg hands them over after convertToRGBA.
+// One picture both ways: premultiplied B, G, R, A as lunasvg renders it, and straight R, G, B, A as
+// Bitmap::convertToRGBA makes of it.
 struct RgbaPicture {
     std::string source;
     int width = 0;
     int height = 0;
     size_t stride = 0;
+    std::vector<uint8_t> premultiplied;
     std::vector<uint8_t> pixels;
 };
 
@@ -36,11 +39,12 @@ bool RenderStretched(const BenchFile& file, CompositeSize size, RgbaPicture* pic
     lunasvg::Bitmap bitmap = document->renderToBitmap(size.width, size.height, 0);
     if (bitmap.isNull())
         return false;
-    bitmap.convertToRGBA();
     picture->source = file.name;
     picture->width = size.width;
     picture->height = size.height;
     picture->stride = static_cast<size_t>(bitmap.stride());
+    picture->premultiplied.assign(bitmap.data(), bitmap.data() + picture->stride * size.height);
+    bitmap.convertToRGBA();
     picture->pixels.assign(bitmap.data(), bitmap.data() + picture->stride * size.height);
     return true;
 }
@@ -53,10 +57,16 @@ void RandomPicture(CompositeSize size, RgbaPicture* picture)
     picture->height = size.height;
     picture->stride = static_cast<size_t>(size.width) * 4;
     picture->pixels.resize(picture->stride * size.height);
+    picture->premultiplied.resize(picture->pixels.size());
     std::mt19937 generator(12345);
     for (size_t i = 0; i < picture->pixels.size(); i += 4) {
         const uint32_t bits = generator();
         std::memcpy(&picture->pixels[i], &bits, 4);
+        // What a renderer could make of such a pixel: no colour above its alpha.
+        const uint8_t alpha = picture->pixels[i + 3];
+        for (int c = 0; c < 3; ++c)
+            picture->premultiplied[i + c] = std::min(picture->pixels[i + c], alpha);
+        picture->premultiplied[i + 3] = alpha;
     }
 }
 
@@ -83,11 +93,13 @@ int Measure(const CompositeSize& size, const RgbaPicture& picture, const BenchOp
     // Both destinations are written once before timing, so that no first-touch page fault is counted.
     std::vector<uint8_t> display(dstStride * picture.height, 1);
     std::vector<uint8_t> copy(sourceBytes, 1);
-    const uint8_t* src = picture.pixels.data();
-    auto composite = [&](bool checkerboard) {
+    const uint8_t* straight = picture.pixels.data();
+    const uint8_t* premultiplied = picture.premultiplied.data();
+    auto composite = [&](bool fromPremultiplied, bool checkerboard) {
         const double start = Now();
-        CompositeToDisplay(src, picture.stride, display.data(), dstStride, picture.width, picture.height, 0xFFFFFF,
-                           checkerboard, false);
+        (fromPremultiplied ? CompositePremultipliedToDisplay : CompositeToDisplay)(
+            fromPremultiplied ? premultiplied : straight, picture.stride, display.data(), dstStride, picture.width,
+            picture.height, 0xFFFFFF, checkerboard, false);
         return Now() - start;
     };
     BenchOptions rounds = options;
@@ -96,17 +108,19 @@ int Measure(const CompositeSize& size, const RgbaPicture& picture, const BenchOp
     const std::vector<double> medians =
         MeasureInterleaved({[&] {
                                 const double start = Now();
-                                std::memcpy(copy.data(), src, sourceBytes);
+                                std::memcpy(copy.data(), straight, sourceBytes);
                                 return Now() - start;
                             },
-                            [&] { return composite(false); }, [&] { return composite(true); }},
+                            [&] { return composite(false, false); }, [&] { return composite(false, true); },
+                            [&] { return composite(true, false); }, [&] { return composite(true, true); }},
                            rounds, nullptr);
     double transparent = 0, opaque = 0;
     AlphaShares(picture, &transparent, &opaque);
     const double pixels = static_cast<double>(picture.width) * picture.height;
     Emit({"composite", size.name, picture.source, std::to_string(picture.width), std::to_string(picture.height),
           Fixed(transparent, 3), Fixed(opaque, 3), Fixed(medians[0] * 1e9 / pixels, 4),
-          Fixed(medians[1] * 1e9 / pixels, 4), Fixed(medians[2] * 1e9 / pixels, 4)});
+          Fixed(medians[1] * 1e9 / pixels, 4), Fixed(medians[2] * 1e9 / pixels, 4), Fixed(medians[3] * 1e9 / pixels, 4),
+          Fixed(medians[4] * 1e9 / pixels, 4)});
     return 1;
 }
 

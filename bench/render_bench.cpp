@@ -65,9 +65,8 @@ double TimeFloor(const uint8_t* bytes, uint32_t size, FittedSize fitted)
     return Now() - start;
 }
 
-enum Stage { kRead, kBom, kParse, kRender, kConvert, kDib, kComposite, kRelease, kStageCount };
-const char* const kStageNames[kStageCount] = {"read",    "bom", "parse",     "render",
-                                              "convert", "dib", "composite", "release"};
+enum Stage { kRead, kBom, kParse, kRender, kDib, kComposite, kRelease, kStageCount };
+const char* const kStageNames[kStageCount] = {"read", "bom", "parse", "render", "dib", "composite", "release"};
 
 // RenderToDisplayBitmap taken apart, with the clock read between its steps.
 double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>* stages)
@@ -90,17 +89,16 @@ double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>*
     lunasvg::Bitmap rendered = document->renderToBitmap(fitted.width, fitted.height, 0);
     document.reset();
     mark[4] = Now();
-    rendered.convertToRGBA();
-    mark[5] = Now();
     void* bits = nullptr;
     HBITMAP bitmap = CreateDisplayBitmap(fitted.width, fitted.height, &bits);
-    mark[6] = Now();
+    mark[5] = Now();
     if (bitmap)
-        CompositeToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()), static_cast<uint8_t*>(bits),
-                           DisplayRowStride(fitted.width), fitted.width, fitted.height, kWhite, c.checkerboard, false);
-    mark[7] = Now();
+        CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
+                                        static_cast<uint8_t*>(bits), DisplayRowStride(fitted.width), fitted.width,
+                                        fitted.height, kWhite, c.checkerboard, false);
+    mark[6] = Now();
     rendered = lunasvg::Bitmap();
-    mark[8] = Now();
+    mark[7] = Now();
     if (bitmap)
         DeleteObject(bitmap);
     stages->resize(kStageCount);

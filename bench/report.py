@@ -97,8 +97,7 @@ def profile_section(paths):
             rows.append([case] + [fmt(median(per_stage[s]), 4) for s in names] +
                         [fmt(median(ratios), 3), fmt(median(cpu_ratios), 3)])
     text = "### Where the time goes (median ms of each step over the files)\n\n"
-    text += ("`parse` and `render` are lunasvg's work (the floor); `read`, `bom`, `convert` (lunasvg's "
-             "RGBA conversion), `dib`, `composite` and `release` are ours. `read` (open, size, read, close) and "
+    text += ("`parse` and `render` are lunasvg's work (the floor); the other steps are ours. `read` (open, size, read, close) and "
              "`dib` (screen DC, DIB section) are mostly round trips to the Wine server. The last two columns are "
              "the median over the files of (all steps) / (parse + render), and the same without `read` and "
              "`dib`: what our own code costs beside the system calls.\n\n")
@@ -106,28 +105,41 @@ def profile_section(paths):
 
 
 def compositor_section(records):
-    text = "## 3. Compositor alone (ns per pixel; memcpy copies the same source bytes)\n\n"
+    text = "## 3. Compositors alone (ns per pixel; memcpy copies the same source bytes)\n\n"
+    text += ("`straight`: CompositeToDisplay over R, G, B, A after Bitmap::convertToRGBA. `premultiplied`: "
+             "CompositePremultipliedToDisplay over lunasvg's own B, G, R, A, straightening on the way, which is "
+             "what the rasterizer runs. Real renders are corpus files rendered at exactly that many pixels "
+             "(stretched); the worst case has random colour and alpha in every pixel.\n\n")
     figures = {}
     rows = []
-    for label, source, width, height, clear, solid, copy, colour, checker in records["composite"]:
-        copy, colour, checker = float(copy), float(colour), float(checker)
-        rows.append([label, source, f"{width}x{height}", clear, solid, fmt(copy, 3), fmt(colour, 3),
-                     fmt(checker, 3), fmt(colour / copy), fmt(checker / copy)])
-        figures.setdefault(label, {"real": [], "random": []})
+    for label, source, width, height, clear, solid, copy, *times in records["composite"]:
+        copy = float(copy)
+        ratios = [float(t) / copy for t in times]
+        names = ["straight colour", "straight checker", "premultiplied colour", "premultiplied checker"][:len(times)]
+        rows.append([label, source, f"{width}x{height}", clear, solid, fmt(copy, 3)] +
+                    [f"{fmt(float(t), 3)} ({fmt(r)})" for t, r in zip(times, ratios)] +
+                    [""] * (4 - len(times)))
+        kinds = figures.setdefault(label, {"real": collections.defaultdict(list),
+                                           "random": collections.defaultdict(list)})
         kind = "random" if source == "random alpha" else "real"
-        figures[label][kind].append((colour / copy, checker / copy))
-    text += table(["size", "source", "pixels", "transparent share", "opaque share", "memcpy", "over colour",
-                   "over checker", "colour/memcpy", "checker/memcpy"], rows)
+        for name, ratio in zip(names, ratios):
+            kinds[kind][name].append(ratio)
+    text += table(["size", "source", "pixels", "transparent share", "opaque share", "memcpy",
+                   "straight, colour (/memcpy)", "straight, checker", "premultiplied, colour", "premultiplied, checker"],
+                  rows)
     summary = {}
     rows = []
     for label, kinds in figures.items():
-        colour = median([c for c, _ in kinds["real"]])
-        checker = median([k for _, k in kinds["real"]])
-        worst = max([max(c, k) for c, k in kinds["random"]], default=float("nan"))
-        summary[label] = max(colour, checker)
-        rows.append([label, len(kinds["real"]), fmt(colour), fmt(checker), fmt(worst)])
-    text += "\n" + table(["size", "real renders", "colour/memcpy (median)", "checker/memcpy (median)",
-                          "random alpha, worse of the two"], rows)
+        medians = {name: median(values) for name, values in kinds["real"].items()}
+        worst = {name: max(values) for name, values in kinds["random"].items()}
+        summary[label] = max(medians.values())
+        rows.append([label, len(kinds["real"]["straight colour"])] +
+                    [fmt(medians.get(n, float("nan"))) for n in sorted(medians)] +
+                    [fmt(worst.get(n, float("nan"))) for n in sorted(medians)])
+        order = sorted(medians)
+    text += "\n" + table(["size", "real renders"] + [f"{n} (median)" for n in order] +
+                          [f"{n}, random alpha" for n in order], rows)
+    text += "\nThe headline figure is the largest of the medians over real renders.\n"
     return text, summary
 
 
