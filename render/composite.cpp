@@ -102,8 +102,9 @@ struct SimdRowBackground {
     // Each quarter of a step as 16-bit lanes for two pixels: R, G, B, 0 and B, G, R, 0.
     __m128i quarterRgba[4];
     __m128i quarterBgra[4];
-    // A fully transparent step as it is stored.
+    // A fully transparent step as it is stored, and its quarters as B, G, R, 0 pixels.
     __m128i stored[3];
+    __m128i quarterBgr0[4];
 };
 
 // Four pixels of B, G, R and any fourth byte to their 12 bytes B, G, R, ... at the bottom of the register.
@@ -135,24 +136,93 @@ inline void StoreStep(uint8_t* d, __m128i q0, __m128i q1, __m128i q2, __m128i q3
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
 }
 
-// Four straight RGBA pixels over the background, each channel (s * a + b * (255 - a)) / 255 exactly.
-inline __m128i BlendFour(__m128i rgba, __m128i background)
+// Two pixels of 16-bit lanes over the background, each channel (s * a + b * (255 - a)) / 255 exactly.
+inline __m128i BlendTwo(__m128i colour, __m128i alpha, __m128i background)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i reciprocal = _mm_set1_epi16(static_cast<short>(0x8081));
-    const __m128i lo = _mm_unpacklo_epi8(rgba, zero);
-    const __m128i hi = _mm_unpackhi_epi8(rgba, zero);
-    const __m128i alphaLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
-    const __m128i alphaHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
     // At most 255 * 255: fits an unsigned 16-bit lane, so the wrapping adds are exact.
-    const __m128i sumLo =
-        _mm_add_epi16(_mm_mullo_epi16(lo, alphaLo), _mm_mullo_epi16(background, _mm_sub_epi16(full, alphaLo)));
-    const __m128i sumHi =
-        _mm_add_epi16(_mm_mullo_epi16(hi, alphaHi), _mm_mullo_epi16(background, _mm_sub_epi16(full, alphaHi)));
-    const __m128i quotientLo = _mm_srli_epi16(_mm_mulhi_epu16(sumLo, reciprocal), 7);
-    const __m128i quotientHi = _mm_srli_epi16(_mm_mulhi_epu16(sumHi, reciprocal), 7);
-    return _mm_packus_epi16(quotientLo, quotientHi);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(colour, alpha),
+                                      _mm_mullo_epi16(background, _mm_sub_epi16(_mm_set1_epi16(255), alpha)));
+    return _mm_srli_epi16(_mm_mulhi_epu16(sum, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// Each pixel's alpha in all four of its 16-bit lanes.
+inline __m128i SpreadAlpha(__m128i twoPixels)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(twoPixels, 0xFF), 0xFF);
+}
+
+// Four straight pixels over the background.
+inline __m128i BlendFour(__m128i pixels, __m128i background)
+{
+    const __m128i lo = _mm_unpacklo_epi8(pixels, _mm_setzero_si128());
+    const __m128i hi = _mm_unpackhi_epi8(pixels, _mm_setzero_si128());
+    return _mm_packus_epi16(BlendTwo(lo, SpreadAlpha(lo), background), BlendTwo(hi, SpreadAlpha(hi), background));
+}
+
+// ceil(65536 / a) for alpha a from 2 up, 0 below, four times over: one pixel's lanes in one load. A
+// quotient taken with it is the exact one or one more.
+const uint64_t* ReciprocalTable()
+{
+    static const std::array<uint64_t, 256> table = [] {
+        std::array<uint64_t, 256> t = {};
+        for (uint64_t a = 2; a < 256; ++a)
+            t[a] = ((65536 + a - 1) / a) * 0x0001000100010001ull;
+        return t;
+    }();
+    return table.data();
+}
+
+// c * 255 / a truncated for colours c no greater than their alpha a, exactly, in 16-bit lanes.
+inline __m128i StraightenTwo(__m128i colour, __m128i alpha, __m128i reciprocal)
+{
+    const __m128i n = _mm_mullo_epi16(colour, _mm_set1_epi16(255));
+    __m128i q = _mm_mulhi_epu16(n, reciprocal);
+    // q * a is at most 256 * 255 and fits; where it passes n, q is the one too many.
+    const __m128i fits = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_mullo_epi16(q, alpha), n), _mm_setzero_si128());
+    q = _mm_add_epi16(q, _mm_andnot_si128(fits, _mm_set1_epi16(-1)));
+    // Under alpha 1 colours are 0 or 1, and their straight values n itself.
+    const __m128i one = _mm_cmpeq_epi16(alpha, _mm_set1_epi16(1));
+    return _mm_or_si128(_mm_andnot_si128(one, q), _mm_and_si128(one, n));
+}
+
+// Four straight pixels made from premultiplied ones the way lunasvg's conversion does it, through the
+// table one at a time: only for colours above their alpha, which lunasvg never renders.
+inline __m128i StraightenFourByTable(__m128i bgra, const uint8_t* straight)
+{
+    alignas(16) uint8_t p[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), bgra);
+    for (int i = 0; i < 16; i += 4) {
+        const uint8_t* row = straight + p[i + 3] * 256;
+        p[i] = row[p[i]];
+        p[i + 1] = row[p[i + 1]];
+        p[i + 2] = row[p[i + 2]];
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The reciprocal lanes for the alpha in 16-bit lane `lane` of two unpacked pixels.
+inline const __m128i* ReciprocalOf(const uint64_t* reciprocals, __m128i twoPixels, int lane)
+{
+    const int alpha = lane == 3 ? _mm_extract_epi16(twoPixels, 3) : _mm_extract_epi16(twoPixels, 7);
+    return reinterpret_cast<const __m128i*>(reciprocals + alpha);
+}
+
+// Four premultiplied pixels over the background, straightened on the way.
+inline __m128i BlendPremultipliedFour(__m128i bgra, __m128i background, const uint64_t* reciprocals,
+                                      const uint8_t* straight)
+{
+    const __m128i lo = _mm_unpacklo_epi8(bgra, _mm_setzero_si128());
+    const __m128i hi = _mm_unpackhi_epi8(bgra, _mm_setzero_si128());
+    const __m128i alphaLo = SpreadAlpha(lo), alphaHi = SpreadAlpha(hi);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(lo, alphaLo), _mm_cmpgt_epi16(hi, alphaHi))))
+        return BlendFour(StraightenFourByTable(bgra, straight), background);
+    const __m128i reciprocalLo = _mm_unpacklo_epi64(_mm_loadl_epi64(ReciprocalOf(reciprocals, lo, 3)),
+                                                    _mm_loadl_epi64(ReciprocalOf(reciprocals, lo, 7)));
+    const __m128i reciprocalHi = _mm_unpacklo_epi64(_mm_loadl_epi64(ReciprocalOf(reciprocals, hi, 3)),
+                                                    _mm_loadl_epi64(ReciprocalOf(reciprocals, hi, 7)));
+    const __m128i straightLo = StraightenTwo(lo, alphaLo, reciprocalLo);
+    const __m128i straightHi = StraightenTwo(hi, alphaHi, reciprocalHi);
+    return _mm_packus_epi16(BlendTwo(straightLo, alphaLo, background), BlendTwo(straightHi, alphaHi, background));
 }
 
 SimdRowBackground SimdBackgroundOfRow(const RowBackground& row)
@@ -169,6 +239,7 @@ SimdRowBackground SimdBackgroundOfRow(const RowBackground& row)
         if (i % 4 == 0) {
             simd.quarterRgba[i / 4] = _mm_set_epi16(0, b, g, r, 0, b, g, r);
             simd.quarterBgra[i / 4] = _mm_set_epi16(0, r, g, b, 0, r, g, b);
+            simd.quarterBgr0[i / 4] = _mm_set1_epi32(static_cast<int>(b | g << 8 | r << 16));
         }
     }
     for (int i = 0; i < 3; ++i)
@@ -176,28 +247,20 @@ SimdRowBackground SimdBackgroundOfRow(const RowBackground& row)
     return simd;
 }
 
-// Four premultiplied pixels straightened as lunasvg would. Partly covered pixels are rare outside
-// edges, so they go through the table one at a time; covered and empty ones need nothing.
-inline __m128i StraightenFour(__m128i bgra, const uint8_t* straight)
+// Four pixels of a step across an edge, which are mostly empty or solid too, as B, G, R, x.
+template <bool premultiplied>
+inline __m128i CompositeQuarter(__m128i pixels, int quarter, const SimdRowBackground& background,
+                                const uint64_t* reciprocals, const uint8_t* straight)
 {
-    const __m128i alpha = _mm_srli_epi32(bgra, 24);
-    const __m128i partial = _mm_andnot_si128(
-        _mm_or_si128(_mm_cmpeq_epi32(alpha, _mm_setzero_si128()), _mm_cmpeq_epi32(alpha, _mm_set1_epi32(255))),
-        _mm_set1_epi32(-1));
-    if (_mm_movemask_epi8(partial) == 0)
-        return bgra;
-    alignas(16) uint8_t p[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(p), bgra);
-    for (int i = 0; i < 16; i += 4) {
-        const unsigned a = p[i + 3];
-        if (a == 0 || a == 255)
-            continue;
-        const uint8_t* row = straight + a * 256;
-        p[i] = row[p[i]];
-        p[i + 1] = row[p[i + 1]];
-        p[i + 2] = row[p[i + 2]];
-    }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    const __m128i alpha = _mm_and_si128(pixels, alphaMask);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF)
+        return background.quarterBgr0[quarter];
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF)
+        return premultiplied ? pixels : RgbaToBgr0(pixels);
+    if (premultiplied)
+        return BlendPremultipliedFour(pixels, background.quarterBgra[quarter], reciprocals, straight);
+    return RgbaToBgr0(BlendFour(pixels, background.quarterRgba[quarter]));
 }
 
 // Returns the first pixel it did not composite.
@@ -205,32 +268,34 @@ template <bool premultiplied>
 int CompositeRowSse2(const uint8_t* s, uint8_t* d, int width, const SimdRowBackground& background)
 {
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000));
-    const __m128i* quarter = premultiplied ? background.quarterBgra : background.quarterRgba;
     const uint8_t* straight = premultiplied ? StraightTable() : nullptr;
+    const uint64_t* reciprocals = premultiplied ? ReciprocalTable() : nullptr;
     int x = 0;
     for (; x + 16 <= width; x += 16, s += 64, d += 48) {
-        __m128i p[4];
-        for (int i = 0; i < 4; ++i)
-            p[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+        const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+        const __m128i p3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
         // Drawings are mostly empty or solid: whole steps of either skip the arithmetic.
-        const __m128i anyAlpha =
-            _mm_and_si128(_mm_or_si128(_mm_or_si128(p[0], p[1]), _mm_or_si128(p[2], p[3])), alphaMask);
+        const __m128i anyAlpha = _mm_and_si128(_mm_or_si128(_mm_or_si128(p0, p1), _mm_or_si128(p2, p3)), alphaMask);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(anyAlpha, _mm_setzero_si128())) == 0xFFFF) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), background.stored[0]);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), background.stored[1]);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), background.stored[2]);
             continue;
         }
-        const __m128i allAlpha =
-            _mm_and_si128(_mm_and_si128(_mm_and_si128(p[0], p[1]), _mm_and_si128(p[2], p[3])), alphaMask);
-        const bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(allAlpha, alphaMask)) == 0xFFFF;
-        for (int i = 0; i < 4; ++i) {
-            if (!opaque)
-                p[i] = BlendFour(premultiplied ? StraightenFour(p[i], straight) : p[i], quarter[i]);
-            if (!premultiplied)
-                p[i] = RgbaToBgr0(p[i]);
+        const __m128i allAlpha = _mm_and_si128(_mm_and_si128(_mm_and_si128(p0, p1), _mm_and_si128(p2, p3)), alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(allAlpha, alphaMask)) == 0xFFFF) {
+            if (premultiplied)
+                StoreStep(d, p0, p1, p2, p3);
+            else
+                StoreStep(d, RgbaToBgr0(p0), RgbaToBgr0(p1), RgbaToBgr0(p2), RgbaToBgr0(p3));
+            continue;
         }
-        StoreStep(d, p[0], p[1], p[2], p[3]);
+        StoreStep(d, CompositeQuarter<premultiplied>(p0, 0, background, reciprocals, straight),
+                  CompositeQuarter<premultiplied>(p1, 1, background, reciprocals, straight),
+                  CompositeQuarter<premultiplied>(p2, 2, background, reciprocals, straight),
+                  CompositeQuarter<premultiplied>(p3, 3, background, reciprocals, straight));
     }
     return x;
 }

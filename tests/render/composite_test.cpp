@@ -139,21 +139,29 @@ std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<u
 
 // Every (source, alpha) pair: the source value runs along the row and the alpha down the column.
 // Each row is offset by 0 or 8 pixels so that every pair also lands in a cell of each parity, and 264
-// pixels a row leave a tail behind the last whole SIMD step. For premultiplied pixels the pairs with
-// colour above alpha, which lunasvg never renders, are held to what its conversion makes of them.
+// pixels a row leave a tail behind the last whole SIMD step. A second picture scales every colour into
+// its alpha, c = value * a / 255, which reaches every colour from 0 to a: the premultiplied pixels
+// lunasvg renders. In the first, pairs with colour above alpha, which it never renders, are held to
+// what its conversion makes of them.
 TEST(Compositing, MatchesFormulaForEverySourceAndAlpha)
 {
-    for (int offset : {0, 8}) {
+    const struct {
+        int offset;
+        bool withinAlpha;
+    } pictures[] = {{0, false}, {8, false}, {0, true}, {8, true}};
+    for (const auto& picture : pictures) {
+        const int offset = picture.offset;
+        const bool withinAlpha = picture.withinAlpha;
         const int width = 264, height = 256;
         const size_t srcStride = static_cast<size_t>(width) * 4;
         std::vector<uint8_t> src(srcStride * height, 0);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const int value = (x - offset) & 0xFF;
+                const int channels[3] = {value, 255 - value, value ^ 0x5A};
                 uint8_t* p = &src[y * srcStride + x * 4];
-                p[0] = static_cast<uint8_t>(value);
-                p[1] = static_cast<uint8_t>(255 - value);
-                p[2] = static_cast<uint8_t>(value ^ 0x5A);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<uint8_t>(withinAlpha ? channels[c] * y / 255 : channels[c]);
                 p[3] = static_cast<uint8_t>(y);
             }
         const size_t stride = DisplayRowStride(width);
@@ -166,7 +174,7 @@ TEST(Compositing, MatchesFormulaForEverySourceAndAlpha)
                 path.composite(src.data(), srcStride, got.data(), stride, width, height, u.background,
                                u.checkerboard, u.dark);
                 EXPECT_EQ(FirstDifference(got, want, stride), "")
-                    << path.name << " over " << u.name << ", offset " << offset;
+                    << path.name << " over " << u.name << ", offset " << offset << (withinAlpha ? ", c <= a" : "");
             }
         }
     }
