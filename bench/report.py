@@ -104,6 +104,25 @@ def profile_section(paths):
     return text + table(["case"] + names + ["steps/floor", "steps/floor without read and dib"], rows)
 
 
+def system_section(records):
+    """The Wine system calls under `read` and `dib`, and the first write into a new DIB section."""
+    if not records["system"]:
+        return ""
+    sides = sorted({int(r[1]) for r in records["system"]})
+    calls, values = [], {}
+    for name, side, call, micros in records["system"]:
+        if call not in calls:
+            calls.append(call)
+        values[(call, int(side))] = micros
+    text = ("### Under `read` and `dib`: the system calls (µs, median of repeated calls)\n\n"
+            f"Reading {records['system'][0][0]} and making a DIB section of side × side pixels the way the "
+            "rasterizer does, with the clock read between the calls. `first write` fills the new DIB once "
+            "(every page faults in), `second write` fills it again: the difference is what the compositor "
+            "pays beside its own arithmetic.\n\n")
+    rows = [[call] + [values.get((call, side), "") for side in sides] for call in calls]
+    return text + table(["call"] + [f"side {side}" for side in sides], rows)
+
+
 def compositor_section(records):
     text = "## 3. Compositors alone (ns per pixel; memcpy copies the same source bytes)\n\n"
     text += ("`straight`: CompositeToDisplay over R, G, B, A after Bitmap::convertToRGBA. `premultiplied`: "
@@ -287,6 +306,7 @@ def main():
     text += "\n## 2. Viewer path: 1920x1080, fitted without enlarging, over the checkerboard\n\n"
     text += overhead_section(paths, (VIEW_CASE,), "Viewer")
     text += "\n" + profile_section(paths)
+    text += "\n" + system_section(records)
     text += "\n" + comp_text + "\n" + zoom_text + "\n" + tput_text + "\n" + peak_text + "\n" + peer_text
     text += "\n![time against pixel count and file size](bench.png)\n"
     with open(args.md, "w", encoding="utf-8") as f:

@@ -18,6 +18,9 @@ int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options);
 // Thumbnails per second through the export the file manager calls, on one and on two threads.
 int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options);
 
+// The system calls under the file read and the DIB creation, and the first write into a new DIB.
+int RunSystemCalls(const std::vector<BenchFile>& files, const BenchOptions& options);
+
 // Peak memory of one render at the size cap, measured in a fresh process of this program.
 int RunPeakMemory(const std::vector<BenchFile>& files, const BenchOptions& options);
 
