@@ -26,3 +26,17 @@ inline uint8_t CheckerGrey(int x, int y, bool dark)
 // pixel's cell.
 void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
                         int height, uint32_t backgroundColor, bool checkerboard, bool dark);
+
+// The same over pixels as lunasvg renders them: B, G, R, A bytes with colour premultiplied by alpha.
+// The result is exactly CompositeToDisplay's after Bitmap::convertToRGBA (each colour straightened to
+// c * 255 / a, truncated, and kept to its low byte), without that extra pass over the rendering.
+void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
+                                     int height, uint32_t backgroundColor, bool checkerboard, bool dark);
+
+// Both without SIMD: what the two do where SSE2 is missing and at the ends of rows. Declared here so
+// that tests hold every path to the formula.
+void CompositeToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
+                              int height, uint32_t backgroundColor, bool checkerboard, bool dark);
+void CompositePremultipliedToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                                           int width, int height, uint32_t backgroundColor, bool checkerboard,
+                                           bool dark);

@@ -74,15 +74,16 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_
     }
     if (rendered.isNull())
         return nullptr;
-    rendered.convertToRGBA();
 
     void* bits = nullptr;
     HBITMAP bitmap = CreateDisplayBitmap(rendered.width(), rendered.height(), &bits);
     if (!bitmap)
         return nullptr;
-    CompositeToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()), static_cast<uint8_t*>(bits),
-                       DisplayRowStride(rendered.width()), rendered.width(), rendered.height(), backgroundColor,
-                       checkerboard, dark);
+    // Straightens the colours exactly as Bitmap::convertToRGBA would, in the same pass that composites
+    // them, instead of a whole pass of its own over the rendering.
+    CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
+                                    static_cast<uint8_t*>(bits), DisplayRowStride(rendered.width()),
+                                    rendered.width(), rendered.height(), backgroundColor, checkerboard, dark);
     return bitmap;
 }
 

@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""Turns the records of lumetra-bench and the peer's times into out/bench.md (tables),
+out/bench-summary.tsv (the headline figures) and the data that bench/plot.gp draws."""
+
+import argparse
+import collections
+import statistics
+
+THUMB_CASES = ("thumb96", "thumb256")
+VIEW_CASE = "view1080"
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def read_records(path):
+    records = collections.defaultdict(list)
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if fields and fields[0]:
+                records[fields[0]].append(fields[1:])
+    return records
+
+
+def fmt(value, digits=2):
+    return "n/a" if value != value else f"{value:.{digits}f}"
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
+    return "\n".join(lines) + "\n"
+
+
+class Paths:
+    """Per file and case: fitted size, ours and the floor in milliseconds, and the step profile."""
+
+    def __init__(self, records):
+        self.rows = []
+        for category, name, size, case, width, height, ours, floor, rounds in records["path"]:
+            self.rows.append(dict(category=category, name=name, bytes=int(size), case=case, width=int(width),
+                                  height=int(height), ours=float(ours), floor=float(floor), rounds=int(rounds)))
+        self.stage_names = records["stage-names"][0] if records["stage-names"] else []
+        self.stages = {}
+        for category, name, case, *values in records["stages"]:
+            self.stages[(name, case)] = [float(v) for v in values]
+        self.failed = len(records["path-none"])
+
+    def of(self, cases):
+        return [r for r in self.rows if r["case"] in cases]
+
+    def ratios(self, cases):
+        return [r["ours"] / r["floor"] for r in self.of(cases) if r["floor"] > 0]
+
+
+def overhead_section(paths, cases, title):
+    rows = []
+    categories = sorted({r["category"] for r in paths.of(cases)})
+    for case in cases:
+        for category in categories + ["all"]:
+            chosen = [r for r in paths.of((case,)) if category in ("all", r["category"])]
+            if not chosen:
+                continue
+            ratios = [r["ours"] / r["floor"] for r in chosen if r["floor"] > 0]
+            rows.append([case, category, len(chosen), fmt(median([r["ours"] for r in chosen]), 3),
+                         fmt(median([r["floor"] for r in chosen]), 3), fmt(median(ratios), 3),
+                         fmt(max(ratios) if ratios else float("nan"), 2)])
+    text = f"### {title}\n\n"
+    text += table(["case", "category", "files", "ours ms (median)", "lunasvg floor ms (median)",
+                   "ours/floor (median)", "ours/floor (max)"], rows)
+    return text
+
+
+def profile_section(paths):
+    """Where our time goes beside lunasvg: every step of RenderToDisplayBitmap taken apart."""
+    names = paths.stage_names
+    if not names:
+        return ""
+    rows = []
+    for case in THUMB_CASES + (VIEW_CASE,):
+        per_stage = collections.defaultdict(list)
+        for r in paths.of((case,)):
+            values = paths.stages.get((r["name"], case))
+            if values:
+                for stage, value in zip(names, values):
+                    per_stage[stage].append(value)
+        if per_stage:
+            ratios, cpu_ratios = [], []
+            for r in paths.of((case,)):
+                values = dict(zip(names, paths.stages.get((r["name"], case), [])))
+                floor = values.get("parse", 0) + values.get("render", 0)
+                if floor > 0:
+                    ratios.append(sum(values.values()) / floor)
+                    cpu_ratios.append((sum(values.values()) - values["read"] - values["dib"]) / floor)
+            rows.append([case] + [fmt(median(per_stage[s]), 4) for s in names] +
+                        [fmt(median(ratios), 3), fmt(median(cpu_ratios), 3)])
+    text = "### Where the time goes (median ms of each step over the files)\n\n"
+    text += ("`parse` and `render` are lunasvg's work (the floor); the other steps are ours. `read` (open, size, read, close) and "
+             "`dib` (screen DC, DIB section) are mostly round trips to the Wine server. The last two columns are "
+             "the median over the files of (all steps) / (parse + render), and the same without `read` and "
+             "`dib`: what our own code costs beside the system calls.\n\n")
+    return text + table(["case"] + names + ["steps/floor", "steps/floor without read and dib"], rows)
+
+
+def system_section(records):
+    """The Wine system calls under `read` and `dib`, and the first write into a new DIB section."""
+    if not records["system"]:
+        return ""
+    sides = sorted({int(r[1]) for r in records["system"]})
+    calls, values = [], {}
+    for name, side, call, micros in records["system"]:
+        if call not in calls:
+            calls.append(call)
+        values[(call, int(side))] = micros
+    text = ("### Under `read` and `dib`: the system calls (µs, median of repeated calls)\n\n"
+            f"Reading {records['system'][0][0]} and making a DIB section of side × side pixels the way the "
+            "rasterizer does, with the clock read between the calls. `first write` fills the new DIB once "
+            "(every page faults in), `second write` fills it again: the difference is what the compositor "
+            "pays beside its own arithmetic.\n\n")
+    rows = [[call] + [values.get((call, side), "") for side in sides] for call in calls]
+    return text + table(["call"] + [f"side {side}" for side in sides], rows)
+
+
+def compositor_section(records):
+    text = "## 3. Compositors alone (ns per pixel; memcpy copies the same source bytes)\n\n"
+    text += ("`straight`: CompositeToDisplay over R, G, B, A after Bitmap::convertToRGBA. `premultiplied`: "
+             "CompositePremultipliedToDisplay over lunasvg's own B, G, R, A, straightening on the way, which is "
+             "what the rasterizer runs. Real renders are corpus files rendered at exactly that many pixels "
+             "(stretched); the worst case has random colour and alpha in every pixel.\n\n")
+    figures = {}
+    rows = []
+    for label, source, width, height, clear, solid, copy, *times in records["composite"]:
+        copy = float(copy)
+        ratios = [float(t) / copy for t in times]
+        names = ["straight colour", "straight checker", "premultiplied colour", "premultiplied checker"][:len(times)]
+        rows.append([label, source, f"{width}x{height}", clear, solid, fmt(copy, 3)] +
+                    [f"{fmt(float(t), 3)} ({fmt(r)})" for t, r in zip(times, ratios)] +
+                    [""] * (4 - len(times)))
+        kinds = figures.setdefault(label, {"real": collections.defaultdict(list),
+                                           "random": collections.defaultdict(list)})
+        kind = "random" if source == "random alpha" else "real"
+        for name, ratio in zip(names, ratios):
+            kinds[kind][name].append(ratio)
+    text += table(["size", "source", "pixels", "transparent share", "opaque share", "memcpy",
+                   "straight, colour (/memcpy)", "straight, checker", "premultiplied, colour", "premultiplied, checker"],
+                  rows)
+    summary = {}
+    rows = []
+    for label, kinds in figures.items():
+        medians = {name: median(values) for name, values in kinds["real"].items()}
+        worst = {name: max(values) for name, values in kinds["random"].items()}
+        summary[label] = max(medians.values())
+        rows.append([label, len(kinds["real"]["straight colour"])] +
+                    [fmt(medians.get(n, float("nan"))) for n in sorted(medians)] +
+                    [fmt(worst.get(n, float("nan"))) for n in sorted(medians)])
+        order = sorted(medians)
+    text += "\n" + table(["size", "real renders"] + [f"{n} (median)" for n in order] +
+                          [f"{n}, random alpha" for n in order], rows)
+    text += "\nThe headline figure is the largest of the medians over real renders.\n"
+    return text, summary
+
+
+def zoom_section(records):
+    rows, steps = [], []
+    for category, name, size, view_w, view_h, fit_w, fit_h, load, step, slowest, count in records["zoom"]:
+        rows.append([name, size, f"{view_w}x{view_h}", f"{fit_w}x{fit_h}", load, step, slowest, count])
+        steps.append(float(step))
+    text = "## 4. Zoom step in a 1920x1080 window (ms, wall time of ApplyZoom)\n\n"
+    if records["zoom-none"]:
+        text += "No picture (nothing to zoom): " + ", ".join(r[1] for r in records["zoom-none"]) + ".\n\n"
+    text += table(["file", "bytes", "view area", "fitted bitmap", "load ms", "step ms (median)", "step ms (max)",
+                   "steps"], rows)
+    return text, max(steps) if steps else float("nan")
+
+
+def throughput_section(records):
+    rows, rates = [], {}
+    for threads, files, total, made, rate in records["throughput"]:
+        rows.append([threads, files, total, made, rate])
+        rates[threads] = float(rate)
+    text = "## 5. Thumbnails per second (96x96, icons and logos, through ListGetPreviewBitmapW)\n\n"
+    text += table(["threads", "files", "thumbnails a run", "made", "thumbnails/s (median of runs)"], rows)
+    return text, rates
+
+
+def peak_section(records):
+    if not records["peak"]:
+        return "## 6. Peak memory\n\nnot measured\n", float("nan")
+    category, name, size, width, height, baseline, peak_before, peak_after = records["peak"][0]
+    pixels = int(width) * int(height)
+    used = int(peak_after) - int(baseline)
+    per_pixel = used / pixels
+    minimum = 7 + int(size) / pixels
+    text = "## 6. Peak memory of one render at the cap\n\n"
+    text += ("Peak working set (the kernel's high-water mark of resident memory, which is what Wine reports) "
+             "of a fresh process, less its working set just before the render.\n\n")
+    text += table(["file", "bytes", "bitmap", "peak - before (MB)", "bytes a pixel", "minimum bytes a pixel",
+                   "peak before the render (MB)"],
+                  [[name, size, f"{width}x{height}", fmt(used / 2**20, 1), fmt(per_pixel, 3), fmt(minimum, 3),
+                    fmt(int(peak_before) / 2**20, 1)]])
+    return text, per_pixel
+
+
+def read_peer(path):
+    startup, times = float("nan"), {}
+    failed = 0
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] == "startup":
+                startup = float(fields[1])
+            elif fields[0] == "peer":
+                times[(fields[1], fields[2])] = (float(fields[5]), float(fields[6]))
+            elif fields[0] == "peer-none":
+                failed += 1
+    return startup, times, failed
+
+
+def peer_section(paths, peer_path):
+    startup, times, failed = read_peer(peer_path)
+    rows, ratios = [], []
+    by_category = collections.defaultdict(list)
+    per_file = collections.defaultdict(dict)
+    for r in paths.of(("thumb256", VIEW_CASE)):
+        key = (r["name"], r["case"])
+        if key not in times:
+            continue
+        ratio = r["ours"] / times[key][1]
+        ratios.append(ratio)
+        by_category[r["category"]].append(ratio)
+        per_file[r["name"]][r["case"]] = (r["ours"], times[key][1], ratio)
+    text = "## 7. Peer: rsvg-convert\n\n"
+    text += (f"**rsvg-convert runs natively on Linux; ours runs under Wine.** Its wall time per run less its "
+             f"start-up ({fmt(startup, 1)} ms, the median on a 1x1 drawing); it still includes PNG encoding. "
+             f"Same files, same fitted sizes (256x256 thumbnail and 1920x1080 viewer fit). "
+             f"{failed} file-and-size pairs that rsvg-convert refused are left out.\n\n")
+    cat_rows = [[c, len(v), fmt(median(v))] for c, v in sorted(by_category.items())]
+    cat_rows.append(["all", len(ratios), fmt(median(ratios))])
+    text += table(["category", "pairs", "ours/peer (median)"], cat_rows)
+    text += "\n<details><summary>per file</summary>\n\n"
+    for name, cases in sorted(per_file.items()):
+        thumb = cases.get("thumb256")
+        view = cases.get(VIEW_CASE)
+        rows.append([name] + [f"{fmt(c[0], 2)} / {fmt(c[1], 2)} = {fmt(c[2])}" if c else "" for c in (thumb, view)])
+    text += table(["file", "256x256: ours / peer ms", "1920x1080 fit: ours / peer ms"], rows)
+    text += "\n</details>\n"
+    return text, median(ratios), times
+
+
+def write_plot_data(paths, peer_times, path):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("# case pixels bytes ours_ms floor_ms peer_ms\n")
+        for r in paths.rows:
+            peer = peer_times.get((r["name"], r["case"]))
+            f.write(f"{r['case']}\t{r['width'] * r['height']}\t{r['bytes']}\t{r['ours']}\t{r['floor']}\t"
+                    f"{peer[1] if peer else 'NaN'}\n")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--raw", required=True)
+    parser.add_argument("--peer", required=True)
+    parser.add_argument("--machine", required=True, help="a Markdown list describing the machine")
+    parser.add_argument("--md", required=True)
+    parser.add_argument("--summary", required=True)
+    parser.add_argument("--plot-data", required=True)
+    args = parser.parse_args()
+
+    records = read_records(args.raw)
+    paths = Paths(records)
+    comp_text, comp = compositor_section(records)
+    zoom_text, zoom_max = zoom_section(records)
+    tput_text, rates = throughput_section(records)
+    peak_text, per_pixel = peak_section(records)
+    peer_text, vs_peer, peer_times = peer_section(paths, args.peer)
+
+    summary = [
+        ("thumb_overhead_median", median(paths.ratios(THUMB_CASES)), "at most 1.05"),
+        ("view_overhead_median", median(paths.ratios((VIEW_CASE,))), "at most 1.05"),
+        ("composite_vs_memcpy_1080p", comp.get("1080p", float("nan")), "at most 1.5"),
+        ("composite_vs_memcpy_8k", comp.get("8k", float("nan")), "at most 1.5"),
+        ("zoom_step_ms_max", zoom_max, ""),
+        ("thumbs_per_s_1t", rates.get("1", float("nan")), ""),
+        ("thumbs_per_s_2t", rates.get("2", float("nan")), ""),
+        ("peak_bytes_per_pixel", per_pixel, "minimum 7 + file bytes a pixel"),
+        ("vs_rsvg_median", vs_peer, "ours under Wine, peer native"),
+    ]
+    with open(args.summary, "w", encoding="utf-8") as f:
+        for name, value, _ in summary:
+            f.write(f"{name}\t{fmt(value, 3)}\n")
+
+    with open(args.machine, encoding="utf-8") as f:
+        machine = f.read()
+    text = "# lumetra benchmark\n\n" + machine + "\n"
+    text += ("Every time is the median of repeated runs in one process, ours and the floor taken by turns. "
+             "Ours runs under Wine; the floor is the same lunasvg code in the same process "
+             "(`loadFromData` of bytes already in memory, `width`/`height`, `renderToBitmap` at the fitted "
+             "size), so the ratios compare like with like.\n\n")
+    text += "## Headline figures\n\n" + table(["figure", "value", "target or reference"],
+                                               [[n, fmt(v, 3), t] for n, v, t in summary])
+    text += (f"\n## 1. Thumbnail path: RenderToDisplayBitmap against lunasvg alone\n\n"
+             f"{paths.failed} files that lunasvg does not parse or that have no size are left out.\n\n")
+    text += overhead_section(paths, THUMB_CASES, "Thumbnails (white, enlarged to fill the box)")
+    text += "\n## 2. Viewer path: 1920x1080, fitted without enlarging, over the checkerboard\n\n"
+    text += overhead_section(paths, (VIEW_CASE,), "Viewer")
+    text += "\n" + profile_section(paths)
+    text += "\n" + system_section(records)
+    text += "\n" + comp_text + "\n" + zoom_text + "\n" + tput_text + "\n" + peak_text + "\n" + peer_text
+    text += "\n![time against pixel count and file size](bench.png)\n"
+    with open(args.md, "w", encoding="utf-8") as f:
+        f.write(text)
+    write_plot_data(paths, peer_times, args.plot_data)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,28 @@
+// The benchmark's sections; each writes its records to standard output and returns how many it wrote.
+#pragma once
+
+#include "bench/bench_support.h"
+
+#include <vector>
+
+// The thumbnail path at 96x96 and 256x256 and the viewer path at 1920x1080 fit, each against the same
+// work in lunasvg alone, with the time of every step of ours beside them.
+int RunRenderPaths(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// The compositor alone against memcpy of the same source bytes, on real renders and on random alpha.
+int RunCompositor(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// One zoom step in a 1920x1080 viewer window, per file.
+int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// Thumbnails per second through the export the file manager calls, on one and on two threads.
+int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// The system calls under the file read and the DIB creation, and the first write into a new DIB.
+int RunSystemCalls(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// Peak memory of one render at the size cap, measured in a fresh process of this program.
+int RunPeakMemory(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// The child's side of RunPeakMemory: renders the file into the box and prints its record.
+int PeakMemoryChild(const std::wstring& path, int box);

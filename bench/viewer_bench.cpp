@@ -1,0 +1,154 @@
+// What the user waits for in the file manager: a zoom step in the viewer window, a folder of thumbnails.
+#include "bench/sections.h"
+
+#include "host/lister_api.h"
+#include "viewer/viewer_state.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+constexpr wchar_t kParentClass[] = L"lumetra-bench-lister";
+constexpr int kWindowWidth = 1920;
+constexpr int kWindowHeight = 1080;
+// The file manager's threads have 1 MB stacks; the thumbnail path must do with that.
+constexpr SIZE_T kThreadStack = 1 << 20;
+constexpr int kThumbSide = 96;
+
+void Pump()
+{
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+}
+
+HWND CreateParent()
+{
+    WNDCLASSW parentClass = {};
+    parentClass.lpfnWndProc = DefWindowProcW;
+    parentClass.hInstance = GetModuleHandleW(nullptr);
+    parentClass.lpszClassName = kParentClass;
+    RegisterClassW(&parentClass);
+    return CreateWindowExW(0, kParentClass, L"lumetra bench", WS_POPUP | WS_VISIBLE, 0, 0, kWindowWidth, kWindowHeight,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+struct ThumbWork {
+    const std::vector<BenchFile>* files;
+    size_t total;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> made{0};
+};
+
+DWORD WINAPI ThumbWorker(void* parameter)
+{
+    auto* work = static_cast<ThumbWork*>(parameter);
+    const std::vector<BenchFile>& files = *work->files;
+    for (size_t i = work->next++; i < work->total; i = work->next++) {
+        std::wstring path = files[i % files.size()].path;
+        HBITMAP bitmap = ListGetPreviewBitmapW(&path[0], kThumbSide, kThumbSide, nullptr, 0);
+        if (bitmap) {
+            DeleteObject(bitmap);
+            ++work->made;
+        }
+    }
+    return 0;
+}
+
+// Seconds for total thumbnails over the files on that many threads; made receives how many came out.
+double TimeThumbnails(const std::vector<BenchFile>& files, size_t total, int threads, size_t* made)
+{
+    ThumbWork work;
+    work.files = &files;
+    work.total = total;
+    std::vector<HANDLE> handles;
+    const double start = Now();
+    for (int i = 0; i < threads; ++i) {
+        HANDLE thread =
+            CreateThread(nullptr, kThreadStack, ThumbWorker, &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (thread)
+            handles.push_back(thread);
+    }
+    WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, INFINITE);
+    const double seconds = Now() - start;
+    for (HANDLE thread : handles)
+        CloseHandle(thread);
+    *made = work.made;
+    return seconds;
+}
+
+} // namespace
+
+int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options)
+{
+    const std::vector<BenchFile> chosen = FilesOf(files, {"large"});
+    HWND parent = CreateParent();
+    if (!parent)
+        return 0;
+    Pump();
+    const int steps = options.quick ? 2 : 5;
+    int records = 0;
+    for (const BenchFile& file : chosen) {
+        std::wstring path = file.path;
+        const double start = Now();
+        HWND viewer = ListLoadW(parent, &path[0], 0);
+        const double loadSeconds = Now() - start;
+        Pump();
+        ViewerState* state = viewer ? GetViewerState(viewer) : nullptr;
+        if (!state || !state->bitmap) {
+            Emit({"zoom-none", file.category, file.name, std::to_string(file.bytes)});
+        } else {
+            const int fitWidth = state->bitmapWidth, fitHeight = state->bitmapHeight;
+            std::vector<double> times;
+            // In and out by turns about the centre, so every step renders about the fitted size.
+            for (int i = 0; i < steps; ++i) {
+                const double stepStart = Now();
+                ApplyZoom(state, viewer, i % 2 == 0 ? 1 : -1, state->viewWidth / 2, state->viewHeight / 2);
+                times.push_back(Now() - stepStart);
+                Pump();
+            }
+            double slowest = 0;
+            for (double t : times)
+                slowest = std::max(slowest, t);
+            Emit({"zoom", file.category, file.name, std::to_string(file.bytes), std::to_string(state->viewWidth),
+                  std::to_string(state->viewHeight), std::to_string(fitWidth), std::to_string(fitHeight),
+                  Fixed(loadSeconds * 1e3, 3), Fixed(Median(times) * 1e3, 3), Fixed(slowest * 1e3, 3),
+                  std::to_string(steps)});
+            ++records;
+        }
+        if (viewer)
+            ListCloseWindow(viewer);
+        Pump();
+        Progress("zoom: %s", file.name.c_str());
+    }
+    DestroyWindow(parent);
+    Pump();
+    return records;
+}
+
+int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options)
+{
+    const std::vector<BenchFile> chosen = FilesOf(files, {"icons", "logos"});
+    size_t made = 0;
+    // One pass to warm the caches and to size the measured runs to a second or two each.
+    const double pass = TimeThumbnails(chosen, chosen.size(), 1, &made);
+    if (made == 0)
+        return 0;
+    const size_t passes = options.quick ? 1 : std::max<size_t>(1, static_cast<size_t>(std::lround(1.5 / pass)));
+    const size_t total = passes * chosen.size();
+    const int runs = options.quick ? 1 : 3;
+    std::vector<double> rates[2];
+    for (int run = 0; run < runs; ++run)
+        for (int threads = 1; threads <= 2; ++threads) {
+            const double seconds = TimeThumbnails(chosen, total, threads, &made);
+            rates[threads - 1].push_back(static_cast<double>(made) / seconds);
+        }
+    for (int threads = 1; threads <= 2; ++threads)
+        Emit({"throughput", std::to_string(threads), std::to_string(chosen.size()), std::to_string(total),
+              std::to_string(made), Fixed(Median(rates[threads - 1]), 1)});
+    Progress("throughput done");
+    return 2;
+}
