@@ -97,7 +97,8 @@ def profile_section(paths):
             rows.append([case] + [fmt(median(per_stage[s]), 4) for s in names] +
                         [fmt(median(ratios), 3), fmt(median(cpu_ratios), 3)])
     text = "### Where the time goes (median ms of each step over the files)\n\n"
-    text += ("`parse` and `render` are lunasvg's work (the floor); the other steps are ours. `read` (open, size, read, close) and "
+    text += ("`parse` and `render` are lunasvg's work (the floor); the other steps are ours. "
+             "`read` (open, size, read, close) and "
              "`dib` (screen DC, DIB section) are mostly round trips to the Wine server. The last two columns are "
              "the median over the files of (all steps) / (parse + render), and the same without `read` and "
              "`dib`: what our own code costs beside the system calls.\n\n")
@@ -144,7 +145,8 @@ def compositor_section(records):
         for name, ratio in zip(names, ratios):
             kinds[kind][name].append(ratio)
     text += table(["size", "source", "pixels", "transparent share", "opaque share", "memcpy",
-                   "straight, colour (/memcpy)", "straight, checker", "premultiplied, colour", "premultiplied, checker"],
+                   "straight, colour (/memcpy)", "straight, checker", "premultiplied, colour",
+                   "premultiplied, checker"],
                   rows)
     summary = {}
     rows = []
@@ -204,8 +206,8 @@ def peak_section(records):
 
 
 def read_peer(path):
-    startup, times = float("nan"), {}
-    failed = 0
+    startup, times, whole = float("nan"), {}, {}
+    failed = unmeasurable = 0
     with open(path, encoding="utf-8") as f:
         for line in f:
             fields = line.rstrip("\n").split("\t")
@@ -213,13 +215,17 @@ def read_peer(path):
                 startup = float(fields[1])
             elif fields[0] == "peer":
                 times[(fields[1], fields[2])] = (float(fields[5]), float(fields[6]))
+                whole[(fields[1], fields[2])] = float(fields[5])
             elif fields[0] == "peer-none":
                 failed += 1
-    return startup, times, failed
+            elif fields[0] == "peer-unmeasurable":
+                unmeasurable += 1
+                whole[(fields[1], fields[2])] = float(fields[3])
+    return startup, times, whole, failed, unmeasurable
 
 
 def peer_section(paths, peer_path):
-    startup, times, failed = read_peer(peer_path)
+    startup, times, whole, failed, unmeasurable = read_peer(peer_path)
     rows, ratios = [], []
     by_category = collections.defaultdict(list)
     per_file = collections.defaultdict(dict)
@@ -233,12 +239,19 @@ def peer_section(paths, peer_path):
         per_file[r["name"]][r["case"]] = (r["ours"], times[key][1], ratio)
     text = "## 7. Peer: rsvg-convert\n\n"
     text += (f"**rsvg-convert runs natively on Linux; ours runs under Wine.** Its wall time per run less its "
-             f"start-up ({fmt(startup, 1)} ms, the median on a 1x1 drawing); it still includes PNG encoding. "
+             f"start-up ({fmt(startup, 1)} ms, the median of runs on a 1x1 drawing taken between the files); "
+             f"it still includes PNG encoding. "
              f"Same files, same fitted sizes (256x256 thumbnail and 1920x1080 viewer fit). "
-             f"{failed} file-and-size pairs that rsvg-convert refused are left out.\n\n")
+             f"{failed} file-and-size pairs that rsvg-convert refused and {unmeasurable} where it took less than "
+             f"1 ms beyond its start-up (too little to tell from the start-up's jitter) are left out.\n\n")
     cat_rows = [[c, len(v), fmt(median(v))] for c, v in sorted(by_category.items())]
     cat_rows.append(["all", len(ratios), fmt(median(ratios))])
     text += table(["category", "pairs", "ours/peer (median)"], cat_rows)
+    # The other bound: the peer's whole wall time, start-up included, over every pair it rendered.
+    bound = [r["ours"] / whole[(r["name"], r["case"])] for r in paths.of(("thumb256", VIEW_CASE))
+             if (r["name"], r["case"]) in whole]
+    text += (f"\nAgainst the peer's whole wall time, start-up included, over all {len(bound)} pairs it rendered: "
+             f"ours/peer median {fmt(median(bound), 3)}.\n")
     text += "\n<details><summary>per file</summary>\n\n"
     for name, cases in sorted(per_file.items()):
         thumb = cases.get("thumb256")

@@ -1,4 +1,4 @@
-// Compositing straight RGBA pixels into an opaque 24-bit top-down display buffer.
+// Compositing rendered pixels, straight or premultiplied, into an opaque 24-bit top-down display buffer.
 #include "render/composite.h"
 
 #include <array>
@@ -200,11 +200,14 @@ inline __m128i StraightenFourByTable(__m128i bgra, const uint8_t* straight)
     return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// The reciprocal lanes for the alpha in 16-bit lane `lane` of two unpacked pixels.
-inline const __m128i* ReciprocalOf(const uint64_t* reciprocals, __m128i twoPixels, int lane)
+// The reciprocals of the alphas of two unpacked pixels, each in its pixel's four lanes.
+inline __m128i ReciprocalsOfTwo(const uint64_t* reciprocals, __m128i twoPixels)
 {
-    const int alpha = lane == 3 ? _mm_extract_epi16(twoPixels, 3) : _mm_extract_epi16(twoPixels, 7);
-    return reinterpret_cast<const __m128i*>(reciprocals + alpha);
+    const __m128i first =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(reciprocals + _mm_extract_epi16(twoPixels, 3)));
+    const __m128i second =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(reciprocals + _mm_extract_epi16(twoPixels, 7)));
+    return _mm_unpacklo_epi64(first, second);
 }
 
 // Four premultiplied pixels over the background, straightened on the way.
@@ -216,12 +219,8 @@ inline __m128i BlendPremultipliedFour(__m128i bgra, __m128i background, const ui
     const __m128i alphaLo = SpreadAlpha(lo), alphaHi = SpreadAlpha(hi);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(lo, alphaLo), _mm_cmpgt_epi16(hi, alphaHi))))
         return BlendFour(StraightenFourByTable(bgra, straight), background);
-    const __m128i reciprocalLo = _mm_unpacklo_epi64(_mm_loadl_epi64(ReciprocalOf(reciprocals, lo, 3)),
-                                                    _mm_loadl_epi64(ReciprocalOf(reciprocals, lo, 7)));
-    const __m128i reciprocalHi = _mm_unpacklo_epi64(_mm_loadl_epi64(ReciprocalOf(reciprocals, hi, 3)),
-                                                    _mm_loadl_epi64(ReciprocalOf(reciprocals, hi, 7)));
-    const __m128i straightLo = StraightenTwo(lo, alphaLo, reciprocalLo);
-    const __m128i straightHi = StraightenTwo(hi, alphaHi, reciprocalHi);
+    const __m128i straightLo = StraightenTwo(lo, alphaLo, ReciprocalsOfTwo(reciprocals, lo));
+    const __m128i straightHi = StraightenTwo(hi, alphaHi, ReciprocalsOfTwo(reciprocals, hi));
     return _mm_packus_epi16(BlendTwo(straightLo, alphaLo, background), BlendTwo(straightHi, alphaHi, background));
 }
 
@@ -301,10 +300,6 @@ int CompositeRowSse2(const uint8_t* s, uint8_t* d, int width, const SimdRowBackg
 }
 
 #endif
-
-} // namespace
-
-namespace {
 
 template <bool premultiplied>
 void CompositeRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,

@@ -1,4 +1,4 @@
-// Compositing straight RGBA pixels into an opaque 24-bit top-down display buffer.
+// Compositing rendered pixels, straight or premultiplied, into an opaque 24-bit top-down display buffer.
 #pragma once
 
 #include <cstddef>
