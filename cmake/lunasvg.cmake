@@ -56,10 +56,37 @@ if(NOT EXISTS "${LUNASVG_SOURCE_DIR}/CMakeLists.txt")
     file(REMOVE_RECURSE "${_staging}")
 endif()
 
+# The build compiles a patched copy in the build tree; the cache keeps the sources as published.
+# The patch bounds the work a small hostile file can ask for: the copies made by <use> and the
+# pieces a stroke is dashed into. The copy is made again whenever the patch changes.
+set(LUNASVG_PATCH "${CMAKE_CURRENT_LIST_DIR}/patches/lunasvg-limits.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LUNASVG_PATCH}")
+file(SHA256 "${LUNASVG_PATCH}" _patch_hash)
+set(_patched "${CMAKE_BINARY_DIR}/lunasvg-src")
+set(_patched_stamp "${_patched}/.lumetra-patch")
+set(_patched_hash "")
+if(EXISTS "${_patched_stamp}")
+    file(READ "${_patched_stamp}" _patched_hash)
+endif()
+if(NOT _patched_hash STREQUAL "${LUNASVG_SDIST_SHA256} ${_patch_hash}")
+    find_program(LUMETRA_PATCH_PROGRAM patch REQUIRED)
+    file(REMOVE_RECURSE "${_patched}")
+    file(COPY "${LUNASVG_SOURCE_DIR}/" DESTINATION "${_patched}")
+    execute_process(
+        COMMAND "${LUMETRA_PATCH_PROGRAM}" -p1 --forward --batch --quiet -i "${LUNASVG_PATCH}"
+        WORKING_DIRECTORY "${_patched}"
+        RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+        file(REMOVE_RECURSE "${_patched}")
+        message(FATAL_ERROR "${LUNASVG_PATCH} does not apply to ${LUNASVG_SOURCE_DIR}")
+    endif()
+    file(WRITE "${_patched_stamp}" "${LUNASVG_SDIST_SHA256} ${_patch_hash}")
+endif()
+
 set(BUILD_SHARED_LIBS OFF)
 set(PLUTOVG_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
 set(LUNASVG_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
 # An SVG may name any file in an <image> href, a UNC path on another machine included.
 # Only data: URLs are decoded; nothing else named by a drawing is opened.
 set(LUNASVG_DISABLE_EXTERNAL_RESOURCES ON CACHE BOOL "" FORCE)
-add_subdirectory("${LUNASVG_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/lunasvg" EXCLUDE_FROM_ALL SYSTEM)
+add_subdirectory("${_patched}" "${CMAKE_BINARY_DIR}/lunasvg" EXCLUDE_FROM_ALL SYSTEM)

@@ -10,7 +10,7 @@ BUILD_X86="$BUILD/x86"
 
 APT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-    cmake ninja-build googletest
+    cmake ninja-build googletest patch
     wine wine64 xvfb xauth
     python3 python3-pip
 )

@@ -102,6 +102,86 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
     }
 }
 
+// Small files that ask for a vast amount of work: copies of copies through <use>, and a dash
+// pattern far finer than its path is long. Each must give its picture from a 1 MB thread while
+// the process's committed memory stays far below what the unbounded work would take (gigabytes).
+TEST(HostileFiles, AmplifyingFilesStayBounded)
+{
+    auto fanOut = [](int levels, int width) {
+        std::string groups;
+        for (int i = 1; i <= levels; ++i) {
+            groups += "<g id='g" + std::to_string(i) + "'>";
+            for (int j = 0; j < width; ++j)
+                groups += "<use href='#g" + std::to_string(i - 1) + "'/>";
+            groups += "</g>";
+        }
+        return "<defs><rect id='g0' width='1' height='1'/>" + groups + "</defs><use href='#g" +
+               std::to_string(levels) + "'/>";
+    };
+    std::string chain;
+    for (int i = 1; i <= 3000; ++i)
+        chain += "<g id='g" + std::to_string(i) + "'><use href='#g" + std::to_string(i - 1) + "'/></g>";
+    // Solid, the wide stroke darkens the middle of the diagonal; dashed this finely it would be
+    // half covered everywhere.
+    const char* dashed = "<path d='M0 0 L100000 100000' stroke='#000000' stroke-width='60' "
+                         "stroke-dasharray='0.001'/>";
+
+    struct Case {
+        const char* name;
+        std::string body;
+        int x = -1, y = -1; // a pixel to look at, if any
+        COLORREF expected = 0;
+    } cases[] = {
+        {"use fan-out 2 x 10", fanOut(10, 2)},
+        {"use fan-out 10 x 10", fanOut(10, 10)},
+        {"use chain 3000", "<defs><rect id='g0' width='10' height='10'/>" + chain + "</defs><use href='#g3000'/>"},
+        {"dash 0.001 on a long path", dashed, 32, 32, RGB(0, 0, 0)},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        // Wine keeps no peak of committed memory, but does of the working set; an earlier case's
+        // peak can only make the figure larger.
+        PROCESS_MEMORY_COUNTERS before = {};
+        before.cb = sizeof(before);
+        GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
+        HBITMAP bitmap = RenderOn1MbThread(dir.Write(L"amplified.svg", Svg("1000", "1000", c.body)));
+        PROCESS_MEMORY_COUNTERS after = {};
+        after.cb = sizeof(after);
+        GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
+        const double peakMb = (static_cast<double>(after.PeakWorkingSetSize) - before.WorkingSetSize) / (1 << 20);
+        std::printf("%s: %s, working set peak +%.0f MB\n", c.name, bitmap ? "picture" : "none", peakMb);
+        EXPECT_LT(peakMb, 512.0) << c.name;
+        ASSERT_NE(bitmap, nullptr) << c.name;
+        if (c.x >= 0) {
+            DibView view;
+            ASSERT_TRUE(ViewDib(bitmap, &view));
+            EXPECT_EQ(view.Pixel(c.x, c.y), c.expected) << c.name;
+        }
+        DeleteObject(bitmap);
+    }
+}
+
+// 72 million grey pixels packed into 70 KB of PNG, over a red square: an image that would take far
+// more memory than any display shows is left out, and the rest of the drawing is still drawn.
+TEST(HostileFiles, ImageDecodingToGigapixelsIsLeftOut)
+{
+    PROCESS_MEMORY_COUNTERS before = {};
+    before.cb = sizeof(before);
+    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
+    HBITMAP bitmap = RenderOn1MbThread(FixturePath(L"png-9000x8000.svg"));
+    PROCESS_MEMORY_COUNTERS after = {};
+    after.cb = sizeof(after);
+    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
+    const double peakMb = (static_cast<double>(after.PeakWorkingSetSize) - before.WorkingSetSize) / (1 << 20);
+    std::printf("working set peak +%.0f MB\n", peakMb);
+    EXPECT_LT(peakMb, 200.0);
+    ASSERT_NE(bitmap, nullptr);
+    DibView view;
+    ASSERT_TRUE(ViewDib(bitmap, &view));
+    EXPECT_EQ(view.Pixel(32, 32), RGB(255, 0, 0));
+    DeleteObject(bitmap);
+}
+
 // Makes every allocation of one operation fail in turn: the operation must end with its
 // documented failure result (or succeed), never let the exception out, and leak nothing.
 class AllocationFailureTest : public ViewerFixture {

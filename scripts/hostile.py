@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Hostile and degenerate SVG files, and how the plugin copes with them.
+
+    hostile.py generate DIR            writes the generated cases into DIR
+    hostile.py run DIR REPORT_BASE     runs every file of DIR through the stand-in host
+
+Each file goes through the thumbnail path (256x256) and a viewer window (1024x768, one zoom step
+in by the wheel, one screenshot), each in a process of its own with a 1 MB main stack, as the file
+manager's threads have. For each run the report gives the result, wall time, CPU time and the peak
+resident memory of the process. REPORT_BASE.tsv and REPORT_BASE.md are written.
+
+The runner needs LUMETRA_WINE_RUN (the build's wine-run), LUMETRA_HOST (lumetra-host.exe) and
+LUMETRA_PLUGIN (lumetra.wlx64); scripts/hostile sets them.
+"""
+
+import base64
+import os
+import random
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+SVG = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
+
+
+def svg(attributes, body):
+    return f"{SVG} {attributes}>{body}</svg>"
+
+
+def nested(depth):
+    return svg('width="10" height="10"', "<g>" * depth + '<rect width="10" height="10"/>' + "</g>" * depth)
+
+
+def laughs():
+    entities = ['<!ENTITY l0 "lol">'] + [f'<!ENTITY l{i} "{f"&l{i - 1};" * 10}">' for i in range(1, 10)]
+    return ('<?xml version="1.0"?><!DOCTYPE svg [' + "".join(entities) + "]>"
+            + svg('width="100" height="100"', "<text y='20'>&l9;</text>"))
+
+
+def use_fanout(levels, width, leaf='<rect id="g0" width="1" height="1"/>'):
+    groups = "".join(f'<g id="g{i}">' + f'<use href="#g{i - 1}"/>' * width + "</g>" for i in range(1, levels + 1))
+    return svg('width="100" height="100"', f"<defs>{leaf}{groups}</defs><use href=\"#g{levels}\"/>")
+
+
+def use_chain(length):
+    groups = "".join(f'<g id="g{i}"><use href="#g{i - 1}"/></g>' for i in range(1, length + 1))
+    return svg('width="100" height="100"',
+               f'<defs><rect id="g0" width="10" height="10"/>{groups}</defs><use href="#g{length}"/>')
+
+
+def png(width, height, row_byte=0):
+    """A grey PNG of the given size; all-equal rows compress about a thousand to one."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    compressor = zlib.compressobj(9)
+    row = b"\0" + bytes([row_byte]) * width
+    data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+            + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+def image(data, width=100, height=100):
+    encoded = base64.b64encode(data).decode()
+    return svg(f'width="{width}" height="{height}"',
+               f'<image width="{width}" height="{height}" href="data:image/png;base64,{encoded}"/>')
+
+
+def cases():
+    rng = random.Random(1)
+    yield "entity-laughs", laughs()
+    yield "use-cycle", svg('width="100" height="100"',
+                           '<g id="a"><use href="#b"/></g><g id="b"><use href="#a"/></g><use href="#a"/>')
+    yield "use-fanout-2x10", use_fanout(10, 2)
+    yield "use-fanout-10x10", use_fanout(10, 10)
+    yield "use-fanout-bigpath", use_fanout(
+        20, 2, '<path id="g0" stroke="red" d="M0 0 '
+        + " ".join(f"L{rng.randint(0, 100)} {rng.randint(0, 100)}" for _ in range(20000)) + '"/>')
+    yield "use-fanout-bigtext", use_fanout(20, 2, '<text id="g0" y="50">' + "x" * 100000 + "</text>")
+    yield "use-chain-3000", use_chain(3000)
+    for depth in (10**4, 10**5, 10**6):
+        yield f"nesting-{depth}", nested(depth)
+    for name, value in (("1e9", "1e9"), ("1e38", "1e38"), ("inf", "inf"), ("NaN", "NaN"), ("negative", "-5"),
+                        ("zero", "0")):
+        yield f"size-{name}", svg(f'width="{value}" height="{value}"', '<rect width="5" height="5"/>')
+    yield "viewbox-zero", svg('viewBox="0 0 0 0"', '<rect width="5" height="5"/>')
+    yield "path-1e6-commands", svg('width="100" height="100"', '<path d="M0 0 '
+                                   + " ".join(f"L{i % 100} {(i * 7) % 100}" for i in range(10**6)) + '"/>')
+    stops = "".join(f'<stop offset="{i / 10**5:.6f}" stop-color="#{(i * 97) & 0xFFFFFF:06x}"/>' for i in range(10**5))
+    yield "gradient-1e5-stops", svg('width="100" height="100"',
+                                    f'<linearGradient id="g">{stops}</linearGradient>'
+                                    '<rect width="100" height="100" fill="url(#g)"/>')
+    yield "dash-0.001-long-path", svg('width="1000" height="1000"',
+                                      '<path d="M0 0 L100000 100000" stroke="black" stroke-dasharray="0.001"/>')
+    yield "dash-0.15-long-path", svg('width="1000" height="1000"',
+                                     '<path d="M0 0 L100000 100000" stroke="black" stroke-dasharray="0.15"/>')
+    yield "text-1e6-chars", svg('width="1000" height="1000"', '<text y="20">' + "a" * 10**6 + "</text>")
+    yield "pattern-tiny-tile", svg('width="1000" height="1000"',
+                                   '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
+                                   '<rect width="0.005" height="0.005"/></pattern>'
+                                   '<rect width="1000" height="1000" fill="url(#p)"/>')
+    yield "image-50mb-garbage", image(rng.randbytes(50 * 1024 * 1024 * 3 // 4))
+    yield "image-50mb-png", image(png(4096, 3072)[:8] + rng.randbytes(50 * 1024 * 1024 * 3 // 4))
+    yield "image-bomb-20000x20000", image(png(20000, 20000))
+    whole = nested(50)
+    yield "truncated", whole[: len(whole) // 2]
+    yield "random-bytes", rng.randbytes(100000)
+    yield "nul-bytes", b"\0" * 1000 + svg('width="100" height="100"', '<rect width="5" height="5"/>').encode()
+    yield "utf16", b"\xff\xfe" + svg('width="100" height="100"', '<rect width="5" height="5"/>').encode("utf-16-le")
+
+
+def generate(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, content in cases():
+        path = os.path.join(folder, name + ".svg")
+        with open(path, "wb") as out:
+            out.write(content if isinstance(content, bytes) else content.encode())
+        print(f"{name}: {os.path.getsize(path)} bytes")
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def measure(command, timeout, log):
+    """Output, exit code, whether it was killed, wall seconds, CPU seconds and peak resident MB of
+    one process (with its own children)."""
+    with open(log, "wb") as out:
+        start = time.monotonic()
+        process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
+        killed = False
+        while True:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() - start > timeout:
+                process.kill()
+                killed = True
+                pid, status, usage = os.wait4(process.pid, 0)
+                break
+            time.sleep(0.01)
+        wall = time.monotonic() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    with open(log, "rb") as out:
+        output = out.read().decode(errors="replace")
+    return output, process.returncode, killed, wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def run(folder, report_base):
+    wine_run, host, plugin = (os.environ[name] for name in ("LUMETRA_WINE_RUN", "LUMETRA_HOST", "LUMETRA_PLUGIN"))
+    timeout = float(os.environ.get("LUMETRA_HOSTILE_TIMEOUT", "120"))
+    scratch = os.path.join(os.path.dirname(report_base) or ".", "hostile-scratch")
+    os.makedirs(scratch, exist_ok=True)
+    rows = []
+    files = sorted(f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
+    for name in files:
+        path = windows_path(os.path.join(folder, name))
+        size = os.path.getsize(os.path.join(folder, name))
+        runs = {
+            "thumb 256x256": [wine_run, host, "thumb", windows_path(plugin), path, "256", "256",
+                              windows_path(os.path.join(scratch, "thumb.png"))],
+            "view 1024x768": [wine_run, host, "view", windows_path(plugin), path, "--size", "1024x768",
+                              "--script", "wheel 120 512 384", "--shot", windows_path(os.path.join(scratch, "view.png"))],
+        }
+        for kind, command in runs.items():
+            # A file of its own for each run: Wine's helper processes may outlive a run and still
+            # hold the previous file open.
+            log = os.path.join(scratch, f"{name}.{kind.split()[0]}.txt")
+            output, code, killed, wall, cpu, peak_mb = measure(command, timeout, log)
+            if killed:
+                result = f"killed after {timeout:.0f} s"
+            elif kind.startswith("thumb"):
+                result = next((line.split(": ", 1)[1] for line in output.splitlines() if line.startswith("bitmap: ")),
+                              f"exit {code}")
+            else:
+                result = next((line for line in output.splitlines() if line.startswith("load ")), "no load")
+                if code != 0:
+                    result += f", exit {code}"
+            rows.append((name, size, kind, result, wall, cpu, peak_mb, code))
+            print(f"{name}\t{kind}\t{result}\t{wall:.2f} s\t{cpu:.2f} s CPU\t{peak_mb:.0f} MB", flush=True)
+    write_reports(rows, report_base)
+
+
+def write_reports(rows, report_base):
+    with open(report_base + ".tsv", "w") as tsv:
+        tsv.write("file\tbytes\trun\tresult\twall_s\tcpu_s\tpeak_mb\texit\n")
+        for name, size, kind, result, wall, cpu, peak, code in rows:
+            tsv.write(f"{name}\t{size}\t{kind}\t{result}\t{wall:.2f}\t{cpu:.2f}\t{peak:.0f}\t{code}\n")
+    with open(report_base + ".md", "w") as md:
+        md.write("| file | bytes | run | result | wall s | CPU s | peak MB |\n|---|---:|---|---|---:|---:|---:|\n")
+        for name, size, kind, result, wall, cpu, peak, code in rows:
+            flag = " **(over 2 s or 1 GB)**" if wall > 2 or peak > 1024 else ""
+            md.write(f"| {name} | {size} | {kind} | {result}{flag} | {wall:.2f} | {cpu:.2f} | {peak:.0f} |\n")
+        md.write("\nWall and CPU time include starting Wine (about 0.15 s for an empty run). Peak MB is the "
+                 "resident peak of the Wine process.\n")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "generate":
+        generate(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "run":
+        run(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit(__doc__)
