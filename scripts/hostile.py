@@ -36,7 +36,7 @@ def nested(depth):
 def laughs():
     entities = ['<!ENTITY l0 "lol">'] + [f'<!ENTITY l{i} "{f"&l{i - 1};" * 10}">' for i in range(1, 10)]
     return ('<?xml version="1.0"?><!DOCTYPE svg [' + "".join(entities) + "]>"
-            + svg('width="100" height="100"', "<text y='20'>&l9;</text>"))
+            + svg('width="100" height="100"', f"<text y='20' {FONT}>&l9;</text>"))
 
 
 def use_fanout(levels, width, leaf='<rect id="g0" width="1" height="1"/>'):
@@ -67,6 +67,10 @@ def image(data, width=100, height=100):
                f'<image width="{width}" height="{height}" href="data:image/png;base64,{encoded}"/>')
 
 
+# Arial is what Windows has; the test machines' Wine prefix has Liberation fonts instead.
+FONT = 'font-family="Arial, Liberation Sans"'
+
+
 def cases():
     rng = random.Random(1)
     yield "entity-laughs", laughs()
@@ -77,7 +81,7 @@ def cases():
     yield "use-fanout-bigpath", use_fanout(
         20, 2, '<path id="g0" stroke="red" d="M0 0 '
         + " ".join(f"L{rng.randint(0, 100)} {rng.randint(0, 100)}" for _ in range(20000)) + '"/>')
-    yield "use-fanout-bigtext", use_fanout(20, 2, '<text id="g0" y="50">' + "x" * 100000 + "</text>")
+    yield "use-fanout-bigtext", use_fanout(20, 2, f'<text id="g0" y="50" {FONT}>' + "x" * 100000 + "</text>")
     yield "use-chain-3000", use_chain(3000)
     for depth in (10**4, 10**5, 10**6):
         yield f"nesting-{depth}", nested(depth)
@@ -95,7 +99,7 @@ def cases():
                                       '<path d="M0 0 L100000 100000" stroke="black" stroke-dasharray="0.001"/>')
     yield "dash-0.15-long-path", svg('width="1000" height="1000"',
                                      '<path d="M0 0 L100000 100000" stroke="black" stroke-dasharray="0.15"/>')
-    yield "text-1e6-chars", svg('width="1000" height="1000"', '<text y="20">' + "a" * 10**6 + "</text>")
+    yield "text-1e6-chars", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "a" * 10**6 + "</text>")
     yield "pattern-tiny-tile", svg('width="1000" height="1000"',
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
                                    '<rect width="0.005" height="0.005"/></pattern>'

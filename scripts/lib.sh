@@ -11,7 +11,7 @@ BUILD_X86="$BUILD/x86"
 APT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     cmake ninja-build googletest patch
-    wine wine64 xvfb xauth
+    wine wine64 xvfb xauth fonts-liberation
     python3 python3-pip
 )
 
@@ -87,6 +87,13 @@ ensure_wineprefix() {
         log "creating the Wine prefix $WINEPREFIX"
         wineboot -i >/dev/null 2>&1
         wineserver -w
+    fi
+    # On Windows the renderer finds the system's fonts in C:\Windows\Fonts; a new prefix has
+    # none there, and text would never be drawn. Liberation fonts stand in for them.
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+    if [ ! -f "$fonts/LiberationSans-Regular.ttf" ]; then
+        mkdir -p "$fonts"
+        cp /usr/share/fonts/truetype/liberation/Liberation{Sans,Serif,Mono}-*.ttf "$fonts/"
     fi
 }
 

@@ -1,7 +1,10 @@
 // Helpers shared by the tests: temporary folders, fixture paths, and reading display bitmaps.
 #include "support/test_support.h"
 
+#include <psapi.h>
+
 #include <atomic>
+#include <vector>
 #include <cstdlib>
 
 std::wstring Widen(const std::string& text)
@@ -130,4 +133,60 @@ std::string Svg(const std::string& width, const std::string& height, const std::
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height + "\">" + body +
            "</svg>";
+}
+
+namespace {
+
+// Live GDI objects. Where the system does not count them, they are what is missing from the
+// process's GDI handle table: the table's capacity less the brushes that can still be made.
+long LiveGdiObjects()
+{
+    const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (counted != 0)
+        return static_cast<long>(counted);
+    static long capacity = 0;
+    std::vector<HBRUSH> brushes;
+    brushes.reserve(70000);
+    for (;;) {
+        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(brushes.size() & 0xFFFFFF));
+        if (!brush || brushes.size() >= 200000)
+            break;
+        brushes.push_back(brush);
+    }
+    for (HBRUSH brush : brushes)
+        DeleteObject(brush);
+    // The first measurement fixes the table's size: objects alive then count as its baseline.
+    if (capacity == 0)
+        capacity = static_cast<long>(brushes.size());
+    return capacity - static_cast<long>(brushes.size());
+}
+
+// Open kernel handles: handle values are small multiples of four, and only open ones have
+// handle information.
+long OpenHandles()
+{
+    DWORD counted = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &counted) && counted != 0)
+        return static_cast<long>(counted);
+    long open = 0;
+    for (ULONG_PTR value = 4; value < (1u << 16); value += 4) {
+        DWORD flags = 0;
+        open += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
+    }
+    return open;
+}
+
+} // namespace
+
+ProcessResources MeasureProcessResources()
+{
+    ProcessResources resources;
+    resources.gdiObjects = LiveGdiObjects();
+    resources.handles = OpenHandles();
+    // Read last: the brushes made above take memory of their own, which later rounds reuse.
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    resources.committed = static_cast<double>(counters.PagefileUsage);
+    return resources;
 }

@@ -48,5 +48,14 @@ struct DibView {
 // Fills view from a DIB section; false if the handle is no DIB section.
 bool ViewDib(HBITMAP bitmap, DibView* view);
 
+// What the process holds, for leak checks. Wine reports no GDI object or handle counts through
+// GetGuiResources and GetProcessHandleCount, so these measure them directly.
+struct ProcessResources {
+    long gdiObjects;      // live GDI objects
+    long handles;         // open kernel handles
+    double committed;     // committed bytes (PagefileUsage)
+};
+ProcessResources MeasureProcessResources();
+
 // A minimal SVG document of the given size with the given content.
 std::string Svg(const std::string& width, const std::string& height, const std::string& body = "");

@@ -319,56 +319,74 @@ TEST_F(ViewerWindowTest, CloseFreesBitmaps)
         EXPECT_EQ(GetObjectType(bitmap), 0u) << "bitmap still alive";
 }
 
-// Opens, reloads, zooms and closes many windows. Every bitmap the windows held must be gone,
-// and committed memory must come back to where it started. (Wine reports no GDI object count;
-// where the system does, it must not grow either.)
+// Opens, reloads, zooms, pans, changes theme, resizes, paints and closes many windows. Every
+// bitmap the windows held must be gone, and the process's GDI objects, kernel handles and
+// committed memory must come back to where they started. LUMETRA_SOAK_CYCLES sets the number
+// of cycles (scripts/soak runs ten thousand).
 TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
 {
-    std::wstring a = dir_.Write(L"a.svg", Drawing(300, 200));
+    const char* setting = std::getenv("LUMETRA_SOAK_CYCLES");
+    const int cycles = setting && std::atoi(setting) > 0 ? std::atoi(setting) : 200;
+    std::wstring a = dir_.Write(L"a.svg", Drawing(300, 200, "<text x='10' y='20'>Soak</text>"));
     std::wstring b = dir_.Write(L"b.svg", Drawing(200, 300, kAnimate));
     std::wstring bad = dir_.Write(L"bad.svg", "<bad");
+    GetDisplaySettings().store(DisplaySettings{FollowHost, true});
     std::vector<HBITMAP> seen;
+    auto keep = [&](HBITMAP bitmap) {
+        // Enough to see whether bitmaps die, without the list growing with the soak.
+        if (seen.size() < 5000)
+            seen.push_back(bitmap);
+    };
     auto cycle = [&] {
         ASSERT_TRUE(Load(a));
-        seen.push_back(State()->bitmap);
+        keep(State()->bitmap);
         ListLoadNextW(parent_, viewer_, &b[0], 0);
-        seen.push_back(State()->bitmap);
+        keep(State()->bitmap);
         ListLoadNextW(parent_, viewer_, &bad[0], 0);
         ListLoadNextW(parent_, viewer_, &a[0], 0);
-        seen.push_back(State()->bitmap);
-        ApplyZoom(State(), viewer_, 2, 50, 50);
-        seen.push_back(State()->bitmap);
+        keep(State()->bitmap);
+        ApplyZoom(State(), viewer_, 3, 50, 50);
+        keep(State()->bitmap);
+        SendMessageW(viewer_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+        SendMessageW(viewer_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 120));
+        SendMessageW(viewer_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 90));
+        SendMessageW(viewer_, WM_LBUTTONUP, 0, MAKELPARAM(100, 90));
+        ListSendCommand(viewer_, lc_newparams, lcp_darkmode);
+        keep(State()->bitmap);
+        PixelAt(10, 10);
+        ListSendCommand(viewer_, lc_newparams, 0);
         SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(400, 300));
-        seen.push_back(State()->bitmap);
+        keep(State()->bitmap);
         PixelAt(10, 10);
         ListCloseWindow(viewer_);
         Pump();
     };
-    auto committed = [] {
-        PROCESS_MEMORY_COUNTERS counters = {};
-        counters.cb = sizeof(counters);
-        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-        return static_cast<double>(counters.PagefileUsage);
-    };
     // Warm up: one-time allocations (fonts, caches) are not leaks.
     for (int i = 0; i < 5; ++i)
         cycle();
-    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    const double before = committed();
-    for (int i = 0; i < 200; ++i)
+    const ProcessResources before = MeasureProcessResources();
+    for (int i = 1; i <= cycles; ++i) {
         cycle();
-    const DWORD gdiAfter = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    const double after = committed();
-    std::printf("GDI objects %lu -> %lu; committed bytes %.0f -> %.0f\n", gdiBefore, gdiAfter, before, after);
+        if (i % 1000 == 0) {
+            const ProcessResources now = MeasureProcessResources();
+            std::printf("after %d cycles: %ld GDI objects, %ld handles, %.0f bytes committed\n", i, now.gdiObjects,
+                        now.handles, now.committed);
+        }
+    }
+    const ProcessResources after = MeasureProcessResources();
+    std::printf("%d cycles: GDI objects %ld -> %ld; handles %ld -> %ld; committed bytes %.0f -> %.0f\n", cycles,
+                before.gdiObjects, after.gdiObjects, before.handles, after.handles, before.committed,
+                after.committed);
 
     size_t alive = 0;
     for (HBITMAP bitmap : seen)
         alive += GetObjectType(bitmap) != 0;
     EXPECT_EQ(alive, 0u) << "of " << seen.size() << " bitmaps";
-    EXPECT_LE(gdiAfter, gdiBefore);
-    ASSERT_GT(before, 0.0);
-    // 200 cycles render 1000 bitmaps of up to 180 KB each: leaking any share of them would show.
-    EXPECT_LT(after, before + 2.0 * 1024 * 1024);
+    EXPECT_LE(after.gdiObjects, before.gdiObjects);
+    EXPECT_LE(after.handles, before.handles);
+    ASSERT_GT(before.committed, 0.0);
+    // Each cycle renders six bitmaps of up to 180 KB: leaking any share of them would show.
+    EXPECT_LT(after.committed, before.committed + 2.0 * 1024 * 1024);
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Which files the plugin opens while it shows an SVG, from Wine's file trace.
+
+    trace_opens.py FOLDER REPORT
+
+Runs the stand-in host's thumbnail path for every SVG/SVGZ under FOLDER (and a viewer window for
+those that name anything outside themselves: href, url( or xml-stylesheet) with WINEDEBUG=+file,
+collects every file the process asked to open (NtCreateFile), and sets aside what an empty
+drawing opens too (Wine's own start-up: its DLLs, national language files, themes). What is
+left must be the SVG itself or a font file; anything else, and any network path, is reported.
+Needs LUMETRA_WINE_RUN, LUMETRA_HOST and LUMETRA_PLUGIN, as scripts/trace-opens sets them.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+OPEN = re.compile(r'NtCreateFile handle=\S+ access=\S+ name=L"((?:[^"\\]|\\.)*)"')
+FONT = re.compile(r"\.(ttf|ttc|otf|fon|fnt)$", re.IGNORECASE)
+EXTERNAL = re.compile(rb"""href\s*=\s*["'](?!#|data:)|url\(\s*["']?(?!#|data:)|xml-stylesheet""", re.IGNORECASE)
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def opened(command):
+    env = dict(os.environ, WINEDEBUG="+file")
+    result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    names = set()
+    for line in result.stdout.decode(errors="replace").splitlines():
+        match = OPEN.search(line)
+        if match:
+            names.add(match.group(1).replace("\\\\", "\\"))
+    return names
+
+
+def runs(path, scratch, viewer):
+    wine_run, host, plugin = (os.environ[n] for n in ("LUMETRA_WINE_RUN", "LUMETRA_HOST", "LUMETRA_PLUGIN"))
+    yield "thumb", [wine_run, host, "thumb", windows_path(plugin), windows_path(path), "256", "256",
+                    windows_path(os.path.join(scratch, "t.png"))]
+    if viewer:
+        yield "view", [wine_run, host, "view", windows_path(plugin), windows_path(path), "--script", "wait 100",
+                       "--shot", windows_path(os.path.join(scratch, "v.png"))]
+
+
+def normalise(name):
+    name = name[4:] if name.startswith("\\??\\") else name
+    return name.lower()
+
+
+def main(folder, report):
+    scratch = tempfile.mkdtemp(prefix="lumetra-trace-")
+    empty = os.path.join(scratch, "empty.svg")
+    with open(empty, "w") as out:
+        out.write('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>')
+    baseline = {}
+    for kind, command in runs(empty, scratch, True):
+        baseline[kind] = {normalise(n) for n in opened(command)}
+
+    files = sorted(os.path.join(root, f) for root, _, names in os.walk(folder) for f in names
+                   if f.lower().endswith((".svg", ".svgz")))
+    findings, counted, fonts, viewed = [], 0, set(), 0
+    for path in files:
+        with open(path, "rb") as source:
+            viewer = bool(EXTERNAL.search(source.read()))
+        viewed += viewer
+        own = normalise(windows_path(path))
+        for kind, command in runs(path, scratch, viewer):
+            counted += 1
+            for name in sorted({normalise(n) for n in opened(command)} - baseline[kind]):
+                if name == own or name.startswith(normalise(windows_path(scratch))):
+                    continue
+                if FONT.search(name) or name.rstrip("\\").endswith("\\fonts"):
+                    fonts.add(name)
+                    continue
+                network = name.startswith(("unc\\", "\\\\")) or "://" in name
+                findings.append((os.path.relpath(path, folder), kind, name, "network" if network else "file"))
+
+    with open(report, "w") as out:
+        out.write(f"files\t{len(files)}\nruns\t{counted}\nviewer_runs\t{viewed}\n")
+        out.write(f"font_files_opened\t{len(fonts)}\nother_opens\t{len(findings)}\n")
+        for finding in findings:
+            out.write("\t".join(finding) + "\n")
+        for font in sorted(fonts):
+            out.write(f"font\t{font}\n")
+    print(f"{len(files)} files, {counted} runs ({viewed} with a viewer window): {len(fonts)} font files, "
+          f"{len(findings)} other files opened beyond what an empty drawing opens")
+    for finding in findings:
+        print("  " + "\t".join(finding))
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1], sys.argv[2]))
