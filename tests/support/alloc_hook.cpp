@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<long> countdown{0};
 std::atomic<bool> failed{false};
+std::atomic<long> live{0};
 
 // True when this allocation is the armed one.
 bool ShouldFail()
@@ -25,7 +26,19 @@ bool ShouldFail()
 
 void* Allocate(std::size_t size)
 {
-    return ShouldFail() ? nullptr : std::malloc(size ? size : 1);
+    if (ShouldFail())
+        return nullptr;
+    void* p = std::malloc(size ? size : 1);
+    if (p)
+        live.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+void Release(void* p)
+{
+    if (p)
+        live.fetch_sub(1, std::memory_order_relaxed);
+    std::free(p);
 }
 
 } // namespace
@@ -39,6 +52,11 @@ void FailNthAllocation(long n)
 bool AllocationFailed()
 {
     return failed;
+}
+
+long LiveAllocations()
+{
+    return live.load();
 }
 
 void* operator new(std::size_t size)
@@ -67,20 +85,20 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 
 void operator delete(void* p) noexcept
 {
-    std::free(p);
+    Release(p);
 }
 
 void operator delete[](void* p) noexcept
 {
-    std::free(p);
+    Release(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    Release(p);
 }
 
 void operator delete[](void* p, std::size_t) noexcept
 {
-    std::free(p);
+    Release(p);
 }

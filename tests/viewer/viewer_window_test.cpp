@@ -1,4 +1,5 @@
 // The viewer window through real messages: load, reload, commands, layout, zoom, theme, paint.
+#include "support/alloc_hook.h"
 #include "viewer/viewer_fixture.h"
 
 #include <psapi.h>
@@ -365,6 +366,7 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
     for (int i = 0; i < 5; ++i)
         cycle();
     const ProcessResources before = MeasureProcessResources();
+    const long blocksBefore = LiveAllocations();
     for (int i = 1; i <= cycles; ++i) {
         cycle();
         if (i % 1000 == 0) {
@@ -374,9 +376,11 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
         }
     }
     const ProcessResources after = MeasureProcessResources();
-    std::printf("%d cycles: GDI objects %ld -> %ld; handles %ld -> %ld; committed bytes %.0f -> %.0f\n", cycles,
-                before.gdiObjects, after.gdiObjects, before.handles, after.handles, before.committed,
-                after.committed);
+    const long blocksAfter = LiveAllocations();
+    std::printf("%d cycles: GDI objects %ld -> %ld; handles %ld -> %ld; committed bytes %.0f -> %.0f; "
+                "C++ heap blocks %ld -> %ld\n",
+                cycles, before.gdiObjects, after.gdiObjects, before.handles, after.handles, before.committed,
+                after.committed, blocksBefore, blocksAfter);
 
     size_t alive = 0;
     for (HBITMAP bitmap : seen)
@@ -384,6 +388,7 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
     EXPECT_EQ(alive, 0u) << "of " << seen.size() << " bitmaps";
     EXPECT_LE(after.gdiObjects, before.gdiObjects);
     EXPECT_LE(after.handles, before.handles);
+    EXPECT_LE(blocksAfter, blocksBefore);
     ASSERT_GT(before.committed, 0.0);
     // Each cycle renders six bitmaps of up to 180 KB: leaking any share of them would show.
     EXPECT_LT(after.committed, before.committed + 2.0 * 1024 * 1024);
