@@ -102,8 +102,8 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
     }
 }
 
-// Small files that ask for a vast amount of work: copies of copies through <use>, and a dash
-// pattern far finer than its path is long. Each must give its picture from a 1 MB thread while
+// Small files that ask for a vast amount of work: copies of copies through <use>, a dash
+// pattern far finer than its path is long, a line of text that runs far off the picture. Each must give its picture from a 1 MB thread while
 // the process's committed memory stays far below what the unbounded work would take (gigabytes).
 TEST(HostileFiles, AmplifyingFilesStayBounded)
 {
@@ -136,6 +136,8 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         {"use fan-out 10 x 10", fanOut(10, 10)},
         {"use chain 3000", "<defs><rect id='g0' width='10' height='10'/>" + chain + "</defs><use href='#g3000'/>"},
         {"dash 0.001 on a long path", dashed, 32, 32, RGB(0, 0, 0)},
+        {"a million characters on one line",
+         "<text y='20' font-family='Liberation Sans' font-size='20'>" + std::string(1000000, 'a') + "</text>"},
     };
     TempDir dir;
     for (const Case& c : cases) {
