@@ -156,18 +156,20 @@ def run(folder, report_base):
     timeout = float(os.environ.get("LUMETRA_HOSTILE_TIMEOUT", "120"))
     scratch = os.path.join(os.path.dirname(report_base) or ".", "hostile-scratch")
     os.makedirs(scratch, exist_ok=True)
+    # An ordinary small drawing first: what each kind of run costs anyway (starting Wine, and for
+    # the viewer creating and showing a window), so that the cost of a file can be told apart.
+    ordinary = os.path.join(scratch, "ordinary.svg")
+    with open(ordinary, "w") as out:
+        out.write(SVG + ' width="100" height="100"><rect width="50" height="50" fill="red"/></svg>')
+    baseline = {}
+    for kind, command in commands(wine_run, host, plugin, windows_path(ordinary), scratch).items():
+        baseline[kind] = measure(command, timeout, os.path.join(scratch, f"ordinary.{kind.split()[0]}.txt"))[3]
     rows = []
     files = sorted(f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
     for name in files:
         path = windows_path(os.path.join(folder, name))
         size = os.path.getsize(os.path.join(folder, name))
-        runs = {
-            "thumb 256x256": [wine_run, host, "thumb", windows_path(plugin), path, "256", "256",
-                              windows_path(os.path.join(scratch, "thumb.png"))],
-            "view 1024x768": [wine_run, host, "view", windows_path(plugin), path, "--size", "1024x768",
-                              "--script", "wheel 120 512 384", "--shot", windows_path(os.path.join(scratch, "view.png"))],
-        }
-        for kind, command in runs.items():
+        for kind, command in commands(wine_run, host, plugin, path, scratch).items():
             # A file of its own for each run: Wine's helper processes may outlive a run and still
             # hold the previous file open.
             log = os.path.join(scratch, f"{name}.{kind.split()[0]}.txt")
@@ -181,23 +183,36 @@ def run(folder, report_base):
                 result = next((line for line in output.splitlines() if line.startswith("load ")), "no load")
                 if code != 0:
                     result += f", exit {code}"
-            rows.append((name, size, kind, result, wall, cpu, peak_mb, code))
+            rows.append((name, size, kind, result, wall, wall - baseline[kind], cpu, peak_mb, code))
             print(f"{name}\t{kind}\t{result}\t{wall:.2f} s\t{cpu:.2f} s CPU\t{peak_mb:.0f} MB", flush=True)
-    write_reports(rows, report_base)
+    write_reports(rows, baseline, report_base)
 
 
-def write_reports(rows, report_base):
+def commands(wine_run, host, plugin, path, scratch):
+    return {
+        "thumb 256x256": [wine_run, host, "thumb", windows_path(plugin), path, "256", "256",
+                          windows_path(os.path.join(scratch, "thumb.png"))],
+        "view 1024x768": [wine_run, host, "view", windows_path(plugin), path, "--size", "1024x768",
+                          "--script", "wheel 120 512 384", "--shot", windows_path(os.path.join(scratch, "view.png"))],
+    }
+
+
+def write_reports(rows, baseline, report_base):
     with open(report_base + ".tsv", "w") as tsv:
-        tsv.write("file\tbytes\trun\tresult\twall_s\tcpu_s\tpeak_mb\texit\n")
-        for name, size, kind, result, wall, cpu, peak, code in rows:
-            tsv.write(f"{name}\t{size}\t{kind}\t{result}\t{wall:.2f}\t{cpu:.2f}\t{peak:.0f}\t{code}\n")
+        tsv.write("file\tbytes\trun\tresult\twall_s\tbeyond_ordinary_s\tcpu_s\tpeak_mb\texit\n")
+        for name, size, kind, result, wall, extra, cpu, peak, code in rows:
+            tsv.write(f"{name}\t{size}\t{kind}\t{result}\t{wall:.2f}\t{extra:.2f}\t{cpu:.2f}\t{peak:.0f}\t{code}\n")
     with open(report_base + ".md", "w") as md:
-        md.write("| file | bytes | run | result | wall s | CPU s | peak MB |\n|---|---:|---|---|---:|---:|---:|\n")
-        for name, size, kind, result, wall, cpu, peak, code in rows:
-            flag = " **(over 2 s or 1 GB)**" if wall > 2 or peak > 1024 else ""
-            md.write(f"| {name} | {size} | {kind} | {result}{flag} | {wall:.2f} | {cpu:.2f} | {peak:.0f} |\n")
-        md.write("\nWall and CPU time include starting Wine (about 0.15 s for an empty run). Peak MB is the "
-                 "resident peak of the Wine process.\n")
+        md.write("| file | bytes | run | result | wall s | beyond ordinary s | CPU s | peak MB |\n"
+                 "|---|---:|---|---|---:|---:|---:|---:|\n")
+        for name, size, kind, result, wall, extra, cpu, peak, code in rows:
+            flag = " **(over 2 s or 1 GB)**" if extra > 2 or peak > 1024 else ""
+            md.write(f"| {name} | {size} | {kind} | {result}{flag} | {wall:.2f} | {extra:.2f} | {cpu:.2f} | {peak:.0f} |\n")
+        ordinary = ", ".join(f"{kind} {wall:.2f} s" for kind, wall in baseline.items())
+        md.write(f"\nWall and CPU time include starting Wine and, for the viewer, creating and showing its window. "
+                 f"An ordinary 100x100 drawing takes {ordinary}; \"beyond ordinary\" is the wall time less that, "
+                 "and a run is marked when it exceeds 2 s or its peak passes 1 GB. Peak MB is the resident peak "
+                 "of the Wine process.\n")
 
 
 if __name__ == "__main__":
