@@ -65,8 +65,9 @@ double TimeFloor(const uint8_t* bytes, uint32_t size, FittedSize fitted)
     return Now() - start;
 }
 
-enum Stage { kRead, kBom, kParse, kRender, kDib, kComposite, kRelease, kStageCount };
-const char* const kStageNames[kStageCount] = {"read", "bom", "parse", "render", "dib", "composite", "release"};
+enum Stage { kRead, kBom, kNesting, kParse, kRender, kDib, kComposite, kRelease, kStageCount };
+const char* const kStageNames[kStageCount] = {"read",   "bom", "nesting",   "parse",
+                                              "render", "dib", "composite", "release"};
 
 // RenderToDisplayBitmap taken apart, with the clock read between its steps.
 double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>* stages)
@@ -78,6 +79,12 @@ double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>*
     mark[1] = Now();
     const uint32_t skip = bytes ? Utf8BomLength(bytes.get(), size) : 0;
     mark[2] = Now();
+    const uint32_t nesting = bytes ? SourceNesting(bytes.get(), size) : 0;
+    mark[3] = Now();
+    // Drawings nested too deeply for the caller's stack are not in the corpus; they would go to
+    // a thread of their own, which this profile does not time.
+    if (nesting > kInlineNesting)
+        return 0.0;
     std::unique_ptr<lunasvg::Document> document;
     if (bytes)
         document = lunasvg::Document::loadFromData(reinterpret_cast<const char*>(bytes.get()) + skip, size - skip);
@@ -85,20 +92,20 @@ double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>*
     if (!document)
         return 0.0;
     const FittedSize fitted = FitToBox(document->width(), document->height(), c.boxWidth, c.boxHeight, c.allowEnlarge);
-    mark[3] = Now();
+    mark[4] = Now();
     lunasvg::Bitmap rendered = document->renderToBitmap(fitted.width, fitted.height, 0);
     document.reset();
-    mark[4] = Now();
+    mark[5] = Now();
     void* bits = nullptr;
     HBITMAP bitmap = CreateDisplayBitmap(fitted.width, fitted.height, &bits);
-    mark[5] = Now();
+    mark[6] = Now();
     if (bitmap)
         CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
                                         static_cast<uint8_t*>(bits), DisplayRowStride(fitted.width), fitted.width,
                                         fitted.height, kWhite, c.checkerboard, false);
-    mark[6] = Now();
-    rendered = lunasvg::Bitmap();
     mark[7] = Now();
+    rendered = lunasvg::Bitmap();
+    mark[8] = Now();
     if (bitmap)
         DeleteObject(bitmap);
     stages->resize(kStageCount);
