@@ -1,10 +1,7 @@
 // Telling whether an SVG file looks animated, by a plain scan of its bytes for a few markers.
 #include "render/animation.h"
 
-#include "render/source.h"
-
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -56,14 +53,4 @@ bool DetectAnimation(const uint8_t* bytes, uint32_t size)
     return Contains(bytes, size, "<animate", false) || Contains(bytes, size, "@keyframes", false) ||
            Contains(bytes, size, "animation:", false) || Contains(bytes, size, "animation-name", false) ||
            Contains(bytes, size, "<set", true);
-}
-
-bool DetectAnimationInFile(const wchar_t* path)
-{
-    uint32_t size = 0;
-    const std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, &size);
-    if (!bytes)
-        return false;
-    const uint32_t skip = Utf8BomLength(bytes.get(), size);
-    return DetectAnimation(bytes.get() + skip, size - skip);
 }

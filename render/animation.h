@@ -9,5 +9,5 @@
 bool DetectAnimation(const uint8_t* bytes, uint32_t size);
 
 // DetectAnimation over the file's bytes after any UTF-8 byte order mark; false for a file that
-// cannot be read.
+// cannot be read. In source_file.cpp, with the other reads from disk.
 bool DetectAnimationInFile(const wchar_t* path);

@@ -2,13 +2,11 @@
 #include "render/raster.h"
 
 #include "render/composite.h"
-#include "render/fit.h"
+#include "render/drawing.h"
 #include "render/large_stack.h"
 #include "render/source.h"
 
 #include <lunasvg.h>
-
-#include <cmath>
 
 HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
 {
@@ -32,31 +30,6 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
 }
 
 namespace {
-
-// Parses and renders at the fitted size; a null bitmap when there is no picture. The fitted size
-// is written once the drawing has a usable size.
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
-                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge)
-{
-    std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size, nesting);
-    bytes.reset();
-    if (!document)
-        return {};
-
-    // An infinite or NaN size cannot be fitted; it counts as no positive size.
-    const float width = document->width();
-    const float height = document->height();
-    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height))
-        return {};
-
-    const FittedSize fitted = FitToBox(width, height, boxWidth, boxHeight, allowEnlarge);
-    *fittedWidth = fitted.width;
-    *fittedHeight = fitted.height;
-    // lunasvg would derive a missing side from the aspect ratio; an empty side means no picture.
-    if (fitted.width <= 0 || fitted.height <= 0)
-        return {};
-    return document->renderToBitmap(fitted.width, fitted.height, 0);
-}
 
 // Everything from the parse on; runs on whichever stack the drawing's depth needs.
 HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,

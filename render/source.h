@@ -1,4 +1,5 @@
-// Reading an SVG file from disk and parsing it with lunasvg.
+// Reading an SVG file from disk and parsing it with lunasvg. ReadWholeFile and LoadSourceDocument
+// are in source_file.cpp, the rest in source.cpp, which uses no system call.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@ APT_PACKAGES=(
     cmake ninja-build googletest patch
     wine wine64 xvfb xauth fonts-liberation
     python3 python3-pip
+    clang libclang-rt-dev
 )
 
 log() { printf '== %s\n' "$*" >&2; }

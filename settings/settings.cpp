@@ -4,9 +4,6 @@
 
 #include "host/module.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace {
 
 constexpr wchar_t kSection[] = L"Display";
@@ -49,8 +46,7 @@ DisplaySettings LoadDisplaySettings(const wchar_t* iniPath)
     // cut off here rather than read as a number ("03" and "12" are not themes).
     wchar_t theme[4] = {};
     const DWORD length = GetPrivateProfileStringW(kSection, L"colorTheme", L"0", theme, 4, iniPath);
-    if (length == 1 && theme[0] >= L'0' && theme[0] <= L'3')
-        settings.colorTheme = theme[0] - L'0';
+    ThemeFromText(theme, length, &settings.colorTheme);
     return settings;
 }
 
@@ -74,25 +70,4 @@ bool GetSettingsIniPath(wchar_t (&buffer)[kSettingsPathLength])
     const DWORD length =
         GetModuleFileNameW(PluginModule(), buffer, static_cast<DWORD>(kSettingsPathLength));
     return SettingsIniPathFromModulePath(buffer, length);
-}
-
-bool SettingsIniPathFromModulePath(wchar_t (&buffer)[kSettingsPathLength], uint32_t length)
-{
-    constexpr wchar_t kExtension[] = L".ini";
-    // A full buffer means the path was cut off, and older systems leave it unterminated then.
-    if (length > 0 && length < kSettingsPathLength) {
-        // The last '.' anywhere in the path, folder names included; .wlx and .wlx64 both lose theirs,
-        // so the two builds installed in one folder share one file.
-        wchar_t* const end = buffer + length;
-        wchar_t* dot = end;
-        for (wchar_t* c = buffer; c != end; ++c)
-            if (*c == L'.')
-                dot = c;
-        if (dot != end && static_cast<size_t>(buffer + kSettingsPathLength - dot) >= std::size(kExtension)) {
-            std::copy(std::begin(kExtension), std::end(kExtension), dot);
-            return true;
-        }
-    }
-    buffer[0] = L'\0';
-    return false;
 }

@@ -35,6 +35,10 @@ std::atomic<DisplaySettings>& GetDisplaySettings();
 // and for no path at all.
 DisplaySettings LoadDisplaySettings(const wchar_t* iniPath);
 
+// The theme stored as the text of length code units (terminator not counted): only a single digit
+// 0 to 3 is a theme ("03", "12" and " 1" are not). False, and theme left as it was, for any other.
+bool ThemeFromText(const wchar_t* text, uint32_t length, int32_t* theme);
+
 // True for dark. FollowWindows asks the registry on every call; an unknown theme is light.
 bool ResolveDarkMode(int32_t colorTheme, bool hostDark);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 struct FitCase {
@@ -39,6 +41,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitToBoxTest,
                              // A side truncated to zero is reported as it is.
                              FitCase{10000, 1, 100, 100, true, 100, 0},
                              // An empty box fits nothing.
-                             FitCase{100, 100, 0, 300, true, 0, 0}));
+                             FitCase{100, 100, 0, 300, true, 0, 0},
+                             // Nor does a negative one, however thin the drawing (the factor was once
+                             // negative, and the other side far outside an int).
+                             FitCase{1e-9f, 1, -16, 300, true, 0, 0}, FitCase{1, 1e-10f, 300, -1, false, 0, 0},
+                             // A drawing without a finite positive size.
+                             FitCase{-100, 50, 400, 400, true, 0, 0}, FitCase{INFINITY, 50, 400, 400, true, 0, 0},
+                             FitCase{NAN, 50, 400, 400, true, 0, 0},
+                             // Tiny drawings enlarged overflow the factor to infinity: kept to the box.
+                             FitCase{1e-40f, 1e-40f, 64, 48, true, 64, 48},
+                             FitCase{1e-40f, 1e-40f, 64, 48, false, 0, 0}));
 
 } // namespace

@@ -1,0 +1,30 @@
+// A drawing parsed and rendered at its fitted size, with lunasvg alone.
+#include "render/drawing.h"
+
+#include "render/fit.h"
+#include "render/source.h"
+
+#include <cmath>
+
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
+                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge)
+{
+    std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size, nesting);
+    bytes.reset();
+    if (!document)
+        return {};
+
+    // An infinite or NaN size cannot be fitted; it counts as no positive size.
+    const float width = document->width();
+    const float height = document->height();
+    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height))
+        return {};
+
+    const FittedSize fitted = FitToBox(width, height, boxWidth, boxHeight, allowEnlarge);
+    *fittedWidth = fitted.width;
+    *fittedHeight = fitted.height;
+    // lunasvg would derive a missing side from the aspect ratio; an empty side means no picture.
+    if (fitted.width <= 0 || fitted.height <= 0)
+        return {};
+    return document->renderToBitmap(fitted.width, fitted.height, 0);
+}

@@ -1,0 +1,15 @@
+// A drawing parsed and rendered at its fitted size, with lunasvg alone: no system call, so it
+// builds for any platform.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <lunasvg.h>
+
+// Parses the bytes (freed once parsed) and renders the drawing fitted into boxWidth x boxHeight
+// (see FitToBox). A null bitmap when there is no picture: no parse, no finite positive size, or
+// an empty fitted side. The fitted size is written once the drawing has a usable size, before
+// rendering. lunasvg's containers may throw when memory runs out; callers catch that.
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
+                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge);

@@ -1,0 +1,156 @@
+// The viewer's geometry and zoom arithmetic, and the toolbar's, over the values the window can
+// hand them: results stay in their ranges, zooming about a point keeps that point, and no
+// operation overflows or converts out of range.
+#include "render/fit.h"
+#include "viewer/toolbar_math.h"
+#include "viewer/view_math.h"
+
+#include "fuzz_support.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Client areas and pointer positions come from Windows messages as 16-bit values.
+constexpr int kMaxClient = 32767;
+
+void CheckArea(FuzzedDataProvider& input)
+{
+    const int width = input.ConsumeIntegralInRange(0, kMaxClient);
+    const int height = input.ConsumeIntegralInRange(0, kMaxClient);
+    const bool animated = input.ConsumeBool();
+    const Size area = ImageArea(width, height, animated);
+    FUZZ_CHECK(area.width == width && area.height >= 0 && area.height <= height);
+    FUZZ_CHECK(area.height == (animated ? std::max(height - kNoticeBarHeight, 0) : height));
+
+    const float zoom = input.ConsumeFloatingPointInRange(kMinZoom, kMaxZoom);
+    const Size box = RenderBox(area, zoom);
+    FUZZ_CHECK(std::abs(box.width - area.width * zoom) <= 0.5f + area.width * zoom * 1e-6f);
+    FUZZ_CHECK(std::abs(box.height - area.height * zoom) <= 0.5f + area.height * zoom * 1e-6f);
+}
+
+void CheckScroll(FuzzedDataProvider& input)
+{
+    const int scroll = input.ConsumeIntegral<int>();
+    const int bitmap = input.ConsumeIntegralInRange(0, kMaxRenderSide);
+    const int area = input.ConsumeIntegralInRange(0, kMaxClient);
+    const int clamped = ClampScroll(scroll, bitmap, area);
+    FUZZ_CHECK(clamped >= 0 && clamped <= std::max(0, bitmap - area));
+    FUZZ_CHECK(clamped == scroll || scroll < 0 || scroll > bitmap - area);
+    const int margin = CentreMargin(area, bitmap);
+    FUZZ_CHECK(margin >= 0 && (margin == 0 || 2 * margin + bitmap <= area));
+}
+
+void CheckZoom(FuzzedDataProvider& input)
+{
+    // Zooms as the window holds them: within the limits, or taken from a natural-size fit.
+    const int bitmapWidth = input.ConsumeIntegralInRange(1, kMaxRenderSide);
+    const int bitmapHeight = input.ConsumeIntegralInRange(1, kMaxRenderSide);
+    const int viewWidth = input.ConsumeIntegralInRange(0, kMaxClient);
+    const int viewHeight = input.ConsumeIntegralInRange(0, kMaxClient);
+    const float natural = ZoomFromNaturalFit(bitmapWidth, bitmapHeight, viewWidth, viewHeight);
+    FUZZ_CHECK(std::isfinite(natural) && natural > 0.0f);
+
+    const float zoom = input.ConsumeBool() ? natural : input.ConsumeFloatingPointInRange(kMinZoom, kMaxZoom);
+    const int steps = input.ConsumeIntegral<int>();
+    const float stepped = SteppedZoom(zoom, steps);
+    FUZZ_CHECK(stepped >= kMinZoom && stepped <= kMaxZoom);
+    if (zoom >= kMinZoom && zoom <= kMaxZoom) {
+        FUZZ_CHECK(steps <= 0 || stepped >= zoom);
+        FUZZ_CHECK(steps >= 0 || stepped <= zoom);
+    }
+}
+
+// The drawing point under the pointer before a zoom is under it again afterwards, to a pixel, when
+// the pointer is over the bitmap and the scroll was within range.
+void CheckAnchor(FuzzedDataProvider& input)
+{
+    const int area = input.ConsumeIntegralInRange(1, kMaxClient);
+    const int bitmap = input.ConsumeIntegralInRange(1, kMaxRenderSide);
+    const int scroll = ClampScroll(input.ConsumeIntegral<int>(), bitmap, area);
+    const int margin = CentreMargin(area, bitmap);
+    const int anchor = input.ConsumeIntegralInRange(-32768, 32767);
+    const float fraction = AnchorFraction(anchor, margin, scroll, bitmap);
+    FUZZ_CHECK(std::isfinite(fraction) && fraction >= 0.0f);
+    if (anchor >= 0 && anchor < area) {
+        FUZZ_CHECK(fraction <= 1.0f);
+        if (anchor >= margin && anchor <= margin + bitmap)
+            FUZZ_CHECK(std::abs(ScrollForAnchor(fraction, bitmap, margin, anchor) - scroll) <= 1);
+    }
+    // The new bitmap of a zoom step, anywhere within the render limit.
+    const int zoomed = input.ConsumeIntegralInRange(1, kMaxRenderSide);
+    const int newMargin = CentreMargin(area, zoomed);
+    const int newScroll = ScrollForAnchor(fraction <= 1.0f ? fraction : 1.0f, zoomed, newMargin, anchor);
+    const int clamped = ClampScroll(newScroll, zoomed, area);
+    FUZZ_CHECK(clamped >= 0 && clamped <= std::max(0, zoomed - area));
+}
+
+void CheckFit(FuzzedDataProvider& input)
+{
+    // Any finite positive drawing size, as RenderDrawing lets through.
+    float width = input.ConsumeFloatingPoint<float>();
+    float height = input.ConsumeFloatingPoint<float>();
+    width = std::abs(width);
+    height = std::abs(height);
+    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height))
+        return;
+    const int boxWidth = input.ConsumeIntegralInRange(-16, 4 * kMaxRenderSide);
+    const int boxHeight = input.ConsumeIntegralInRange(-16, 4 * kMaxRenderSide);
+    const bool allowEnlarge = input.ConsumeBool();
+    const FittedSize fitted = FitToBox(width, height, boxWidth, boxHeight, allowEnlarge);
+    FUZZ_CHECK(fitted.width <= std::min(boxWidth, kMaxRenderSide) || fitted.width <= 0);
+    FUZZ_CHECK(fitted.height <= std::min(boxHeight, kMaxRenderSide) || fitted.height <= 0);
+    if (!allowEnlarge) {
+        FUZZ_CHECK(fitted.width <= width && fitted.height <= height);
+    }
+}
+
+void CheckToolbar(FuzzedDataProvider& input)
+{
+    const int clientRight = input.ConsumeIntegralInRange(0, kMaxClient);
+    const int x = input.ConsumeIntegralInRange(-32768, 32767);
+    const int y = input.ConsumeIntegralInRange(-32768, 32767);
+    const bool hasBitmap = input.ConsumeBool();
+    const int button = ToolbarButtonAt(clientRight, x, y, hasBitmap);
+    FUZZ_CHECK(button >= -1 && button < kToolbarButtonCount);
+    FUZZ_CHECK(hasBitmap || button == -1 || button == Settings);
+    int hits = 0;
+    for (int b = ZoomIn; b <= Settings; ++b) {
+        const ButtonRect rect = ToolbarButtonRect(clientRight, static_cast<ToolbarButton>(b));
+        FUZZ_CHECK(rect.right <= clientRight && rect.left < rect.right && rect.top < rect.bottom);
+        if (Contains(rect, x, y)) {
+            ++hits;
+            FUZZ_CHECK(button == b || (!hasBitmap && button == -1));
+        }
+    }
+    FUZZ_CHECK(hits <= 1 && (button == -1 || hits == 1));
+
+    // Wheel deltas are 16-bit; the remainder stays below a notch and keeps the sum's sign.
+    int remainder = input.ConsumeIntegralInRange(-119, 119);
+    const int delta = input.ConsumeIntegralInRange(-32768, 32767);
+    const int sum = remainder + delta;
+    const int steps = TakeWheelSteps(&remainder, delta);
+    FUZZ_CHECK(steps * 120 + remainder == sum);
+    FUZZ_CHECK(std::abs(remainder) < 120 && (remainder == 0 || (remainder > 0) == (sum > 0)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    while (input.remaining_bytes() > 0) {
+        switch (input.ConsumeIntegralInRange(0, 5)) {
+        case 0: CheckArea(input); break;
+        case 1: CheckScroll(input); break;
+        case 2: CheckZoom(input); break;
+        case 3: CheckAnchor(input); break;
+        case 4: CheckFit(input); break;
+        default: CheckToolbar(input); break;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,169 @@
+// Thumbnails on four threads beside a zooming window, under ThreadSanitizer: each of four threads
+// parses, renders and composites a set of drawings over and over, text included, so that the font
+// set-up at first use is raced; a fifth renders one drawing at changing sizes. Every picture must
+// hash like the same picture rendered alone afterwards.
+//
+//   tsan_stress [iterations]    iterations a thumbnail thread (default 2000)
+//
+// Exits 0 when every hash matched; ThreadSanitizer reports races on its own (and exits 66).
+#include "render/composite.h"
+#include "render/drawing.h"
+#include "render/source.h"
+
+#include <lunasvg.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kDrawings[] = {
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60"><text x="4" y="40" font-family="sans-serif" font-size="30" fill="#123">Thumb</text></svg>)svg",
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="80"><rect width="80" height="80" rx="9" fill="#eee"/><text x="40" y="50" text-anchor="middle" font-family="serif" font-weight="bold" font-size="28">Ag</text><text x="2" y="76" font-family="monospace" font-size="9">mono 0123</text></svg>)svg",
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><defs><linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue" stop-opacity="0.3"/></linearGradient></defs><circle cx="32" cy="32" r="30" fill="url(#g)" stroke="#000" stroke-dasharray="3 2"/><text x="32" y="36" text-anchor="middle" font-size="12" font-style="italic">round</text></svg>)svg",
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 10 5"><path d="M0 5L5 0L10 5Z" fill="green" opacity="0.6"/><rect x="1" y="1" width="3" height="2" fill="orange"/></svg>)svg",
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="40"><style>text{font-family:sans-serif;font-size:14px}</style><text x="2" y="16">plain <tspan font-weight="bold" fill="crimson">bold</tspan></text><text x="2" y="34" letter-spacing="2" font-family="Liberation Serif">Serif</text></svg>)svg",
+};
+constexpr size_t kDrawingCount = sizeof(kDrawings) / sizeof(kDrawings[0]);
+// The zooming window shows the text-heavy second drawing in boxes of these sides.
+constexpr size_t kZoomDrawing = 1;
+constexpr int kZoomSides[] = {24, 37, 61, 96, 150, 233, 360, 512, 300, 180, 110, 70, 40};
+constexpr int kThumbnailSide = 96;
+constexpr int kThumbnailThreads = 4;
+
+uint64_t Hash(const uint8_t* bytes, size_t size)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+struct Picture {
+    bool rendered;
+    int width, height;
+    uint64_t hash;
+    // Pixels that are not the white background: text that found no font leaves none.
+    size_t inked;
+};
+
+bool operator==(const Picture& a, const Picture& b)
+{
+    return a.rendered == b.rendered && a.width == b.width && a.height == b.height && a.hash == b.hash;
+}
+
+// Parse, fit, render and composite over white as the thumbnail path does.
+Picture Render(const char* svg, int side)
+{
+    const uint32_t size = static_cast<uint32_t>(std::strlen(svg));
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+    std::memcpy(bytes.get(), svg, size);
+    const uint32_t nesting = SourceNesting(bytes.get(), size);
+    int width = 0, height = 0;
+    lunasvg::Bitmap bitmap;
+    try {
+        bitmap = RenderDrawing(std::move(bytes), size, nesting, side, side, &width, &height, true);
+    } catch (...) {
+        return {false, 0, 0, 0, 0};
+    }
+    if (bitmap.isNull())
+        return {false, width, height, 0, 0};
+    const size_t stride = DisplayRowStride(bitmap.width());
+    std::vector<uint8_t> display(stride * bitmap.height(), 0);
+    CompositePremultipliedToDisplay(bitmap.data(), static_cast<size_t>(bitmap.stride()), display.data(), stride,
+                                    bitmap.width(), bitmap.height(), 0x00FFFFFF, false, false);
+    size_t inked = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width() * 3; ++x)
+            inked += display[y * stride + x] != 255;
+    return {true, width, height, Hash(display.data(), display.size()), inked / 3};
+}
+
+// What one thread saw: every distinct picture per drawing and side, and how many renders it made.
+struct Seen {
+    std::map<std::pair<size_t, int>, std::vector<Picture>> pictures;
+    long renders = 0;
+};
+
+void Record(Seen* seen, size_t drawing, int side, const Picture& picture)
+{
+    std::vector<Picture>& list = seen->pictures[{drawing, side}];
+    for (const Picture& p : list)
+        if (p == picture)
+            return;
+    list.push_back(picture);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long iterations = argc > 1 ? std::atol(argv[1]) : 2000;
+    std::atomic<int> ready{0};
+    std::atomic<bool> thumbnailsDone{false};
+    Seen seen[kThumbnailThreads + 1];
+
+    // All five start together, before anything has loaded a font.
+    auto waitForAll = [&] {
+        ready.fetch_add(1);
+        while (ready.load() < kThumbnailThreads + 1)
+            std::this_thread::yield();
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThumbnailThreads; ++t)
+        threads.emplace_back([&, t] {
+            waitForAll();
+            for (long i = 0; i < iterations; ++i) {
+                const size_t drawing = static_cast<size_t>(i + t) % kDrawingCount;
+                Record(&seen[t], drawing, kThumbnailSide, Render(kDrawings[drawing], kThumbnailSide));
+                ++seen[t].renders;
+            }
+        });
+    std::thread zoom([&] {
+        waitForAll();
+        for (size_t i = 0; !thumbnailsDone.load() || i < std::size(kZoomSides); ++i) {
+            const int side = kZoomSides[i % std::size(kZoomSides)];
+            Record(&seen[kThumbnailThreads], kZoomDrawing, side, Render(kDrawings[kZoomDrawing], side));
+            ++seen[kThumbnailThreads].renders;
+        }
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    thumbnailsDone.store(true);
+    zoom.join();
+
+    // The same pictures rendered alone, one at a time.
+    int mismatches = 0;
+    long renders = 0;
+    for (int t = 0; t <= kThumbnailThreads; ++t) {
+        renders += seen[t].renders;
+        for (const auto& [key, pictures] : seen[t].pictures) {
+            const Picture solo = Render(kDrawings[key.first], key.second);
+            for (const Picture& p : pictures)
+                if (!(p == solo)) {
+                    ++mismatches;
+                    std::printf("thread %d, drawing %zu in %d: %dx%d hash %016llx, alone %dx%d hash %016llx\n", t,
+                                key.first, key.second, p.width, p.height, static_cast<unsigned long long>(p.hash),
+                                solo.width, solo.height, static_cast<unsigned long long>(solo.hash));
+                }
+        }
+    }
+    for (size_t d = 0; d < kDrawingCount; ++d) {
+        const Picture solo = Render(kDrawings[d], kThumbnailSide);
+        std::printf("drawing %zu: %dx%d, %zu pixels not white\n", d, solo.width, solo.height, solo.inked);
+    }
+    // The first drawing is nothing but text: without a font it would stay white.
+    const bool textDrawn = Render(kDrawings[0], kThumbnailSide).inked > 0;
+    std::printf("%ld renders on %d threads, %d differed from the render alone, text %s\n", renders,
+                kThumbnailThreads + 1, mismatches, textDrawn ? "drawn" : "NOT drawn (no font found)");
+    return mismatches == 0 && textDrawn ? 0 : 1;
+}
