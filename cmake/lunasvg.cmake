@@ -57,8 +57,8 @@ if(NOT EXISTS "${LUNASVG_SOURCE_DIR}/CMakeLists.txt")
 endif()
 
 # The build compiles a patched copy in the build tree; the cache keeps the sources as published.
-# The patch bounds the work a small hostile file can ask for: the copies made by <use> and the
-# pieces a stroke is dashed into. The copy is made again whenever the patch changes.
+# The patch bounds the work a small hostile file can ask for (see the README). The copy is made
+# again whenever the patch changes.
 set(LUNASVG_PATCH "${CMAKE_CURRENT_LIST_DIR}/patches/lunasvg-limits.patch")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LUNASVG_PATCH}")
 file(SHA256 "${LUNASVG_PATCH}" _patch_hash)

@@ -99,6 +99,7 @@ def cases():
                                       '<path d="M0 0 L100000 100000" stroke="black" stroke-dasharray="0.001"/>')
     yield "dash-0.15-long-path", svg('width="1000" height="1000"',
                                      '<path d="M0 0 L100000 100000" stroke="black" stroke-dasharray="0.15"/>')
+    yield "arc-to-3e38", svg('width="100" height="100"', '<path d="M.7 0A.8.7 0 0 0 3e38.1" stroke="black"/>')
     yield "text-1e6-chars", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "a" * 10**6 + "</text>")
     yield "pattern-tiny-tile", svg('width="1000" height="1000"',
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'

@@ -103,8 +103,9 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 }
 
 // Small files that ask for a vast amount of work: copies of copies through <use>, a dash
-// pattern far finer than its path is long, a line of text that runs far off the picture. Each must give its picture from a 1 MB thread while
-// the process's committed memory stays far below what the unbounded work would take (gigabytes).
+// pattern far finer than its path is long, a line of text that runs far off the picture, an arc
+// to a point beyond float range. Each must give its picture from a 1 MB thread while the
+// process's committed memory stays far below what the unbounded work would take (gigabytes).
 TEST(HostileFiles, AmplifyingFilesStayBounded)
 {
     auto fanOut = [](int levels, int width) {
@@ -138,6 +139,10 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         {"dash 0.001 on a long path", dashed, 32, 32, RGB(0, 0, 0)},
         {"a million characters on one line",
          "<text y='20' font-family='Liberation Sans' font-size='20'>" + std::string(1000000, 'a') + "</text>"},
+        // An arc to a point whose square no float holds: its angles come out NaN, which once
+        // became billions of curve segments (a 50-byte file took gigabytes and never ended).
+        {"an arc to 3e38", "<rect width='1000' height='1000' fill='#ff0000'/><path d='M0.7 0 A0.8 0.7 0 0 0 3e38 0.1' "
+                           "stroke='#0000ff'/>", 32, 32, RGB(255, 0, 0)},
     };
     TempDir dir;
     for (const Case& c : cases) {
