@@ -80,6 +80,10 @@ if(NOT _patched_hash STREQUAL "${LUNASVG_SDIST_SHA256} ${_patch_hash}")
         file(REMOVE_RECURSE "${_patched}")
         message(FATAL_ERROR "${LUNASVG_PATCH} does not apply to ${LUNASVG_SOURCE_DIR}")
     endif()
+    # The copy keeps the archive's old file times, so a file that a new patch no longer changes
+    # would look older than its object from the last patch and not be compiled again.
+    file(GLOB_RECURSE _patched_files "${_patched}/*")
+    file(TOUCH_NOCREATE ${_patched_files})
     file(WRITE "${_patched_stamp}" "${LUNASVG_SDIST_SHA256} ${_patch_hash}")
 endif()
 

@@ -100,6 +100,7 @@ def cases():
     yield "dash-0.15-long-path", svg('width="1000" height="1000"',
                                      '<path d="M0 0 L100000 100000" stroke="black" stroke-dasharray="0.15"/>')
     yield "arc-to-3e38", svg('width="100" height="100"', '<path d="M.7 0A.8.7 0 0 0 3e38.1" stroke="black"/>')
+    yield "curve-to-8e6", svg('width="256" height="269"', '<path d="M100 100C0 0 0 0 8147597 62Z" fill="red"/>')
     yield "text-1e6-chars", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "a" * 10**6 + "</text>")
     yield "pattern-tiny-tile", svg('width="1000" height="1000"',
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
@@ -190,6 +191,13 @@ def run(folder, report_base):
 
 
 def commands(wine_run, host, plugin, path, scratch):
+    """The runs of one file: both, or only those named in LUMETRA_HOSTILE_RUNS ("thumb", "view")."""
+    wanted = os.environ.get("LUMETRA_HOSTILE_RUNS", "thumb view").split()
+    return {kind: command for kind, command in all_commands(wine_run, host, plugin, path, scratch).items()
+            if kind.split()[0] in wanted}
+
+
+def all_commands(wine_run, host, plugin, path, scratch):
     return {
         "thumb 256x256": [wine_run, host, "thumb", windows_path(plugin), path, "256", "256",
                           windows_path(os.path.join(scratch, "thumb.png"))],

@@ -104,7 +104,7 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 
 // Small files that ask for a vast amount of work: copies of copies through <use>, a dash
 // pattern far finer than its path is long, a line of text that runs far off the picture, an arc
-// to a point beyond float range. Each must give its picture from a 1 MB thread while the
+// to a point beyond float range, a curve millions of pixels long. Each must give its picture from a 1 MB thread while the
 // process's committed memory stays far below what the unbounded work would take (gigabytes).
 TEST(HostileFiles, AmplifyingFilesStayBounded)
 {
@@ -143,6 +143,9 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         // became billions of curve segments (a 50-byte file took gigabytes and never ended).
         {"an arc to 3e38", "<rect width='1000' height='1000' fill='#ff0000'/><path d='M0.7 0 A0.8 0.7 0 0 0 3e38 0.1' "
                            "stroke='#0000ff'/>", 32, 32, RGB(255, 0, 0)},
+        // A curve out to tens of millions of pixels: the rasterizer's sums of such coordinates
+        // wrapped around in a 32-bit long and it swept billions of cells.
+        {"a curve to 1.3e8", "<path d='M100 100 C0 0 0 0 130000000 62 Z' fill='#0000ff'/>"},
     };
     TempDir dir;
     for (const Case& c : cases) {
