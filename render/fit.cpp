@@ -3,23 +3,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// Truncation toward zero that stays defined for every float: beyond an int's range it gives the
+// nearest end of that range, and NaN gives 0.
+int TruncateToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (value < -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace
 
 FittedSize FitToBox(float width, float height, int boxWidth, int boxHeight, bool allowEnlarge)
 {
+    // Callers fit only drawings of a finite positive size; anything else has no fitted size.
+    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height))
+        return {0, 0};
     // Single precision throughout, so both builds truncate at the same pixel.
     const float bw = static_cast<float>(std::min(boxWidth, kMaxRenderSide));
     const float bh = static_cast<float>(std::min(boxHeight, kMaxRenderSide));
-    // A negative box would scale by a negative factor, and a drawing without a finite positive size
-    // by none: both could land far outside what an int holds.
-    if (!(bw > 0.0f) || !(bh > 0.0f) || !(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) ||
-        !std::isfinite(height))
-        return {0, 0};
     float scale = std::min(bw / width, bh / height);
     if (!allowEnlarge && scale > 1.0f)
         scale = 1.0f;
     // Enlarging a drawing of a tiny fraction of a pixel overflows both quotients to infinity; no
-    // side is ever wider than its box side anyway.
-    const float fittedWidth = std::min(width * scale, bw);
-    const float fittedHeight = std::min(height * scale, bh);
-    return {static_cast<int>(fittedWidth), static_cast<int>(fittedHeight)};
+    // side is ever beyond its box side anyway. A negative box scales by a negative factor, and the
+    // other side of a thin drawing may then land far outside what an int holds.
+    return {TruncateToInt(std::min(width * scale, bw)), TruncateToInt(std::min(height * scale, bh))};
 }

@@ -11,6 +11,6 @@ struct FittedSize {
 
 // Scales width x height by one factor so that it fits the box (each side capped at
 // kMaxRenderSide), never above 1 unless allowEnlarge. Sides are truncated toward zero and may come
-// out 0; a box side of 0 or less, or a drawing side that is not finite and positive, gives 0 x 0.
-// Callers treat an empty side as no picture.
+// out 0, or negative for a negative box (held within an int's range); a drawing side that is not
+// finite and positive gives 0 x 0. Callers treat an empty side as no picture.
 FittedSize FitToBox(float width, float height, int boxWidth, int boxHeight, bool allowEnlarge);

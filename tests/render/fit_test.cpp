@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -42,9 +43,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitToBoxTest,
                              FitCase{10000, 1, 100, 100, true, 100, 0},
                              // An empty box fits nothing.
                              FitCase{100, 100, 0, 300, true, 0, 0},
-                             // Nor does a negative one, however thin the drawing (the factor was once
-                             // negative, and the other side far outside an int).
-                             FitCase{1e-9f, 1, -16, 300, true, 0, 0}, FitCase{1, 1e-10f, 300, -1, false, 0, 0},
+                             // A negative box scales by a negative factor; the other side of a thin
+                             // drawing then lies far outside an int and is held at its end.
+                             FitCase{10, 10, -20, -20, false, -20, -20},
+                             FitCase{1e-9f, 1, -16, 300, true, -16, INT_MIN},
+                             FitCase{1, 1e-10f, 300, -1, false, INT_MIN, -1},
                              // A drawing without a finite positive size.
                              FitCase{-100, 50, 400, 400, true, 0, 0}, FitCase{INFINITY, 50, 400, 400, true, 0, 0},
                              FitCase{NAN, 50, 400, 400, true, 0, 0},
