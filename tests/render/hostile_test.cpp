@@ -79,6 +79,22 @@ HBITMAP RenderOn1MbThread(const std::wstring& path)
     return job.bitmap;
 }
 
+// RenderOn1MbThread, and how far the working set's peak rose above the working set before it, in
+// MB. Wine keeps no peak of committed memory, but does of the working set; an earlier render's
+// peak can only make the figure larger.
+HBITMAP RenderMeasuringPeak(const std::wstring& path, double* peakMb)
+{
+    PROCESS_MEMORY_COUNTERS before = {};
+    before.cb = sizeof(before);
+    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
+    HBITMAP bitmap = RenderOn1MbThread(path);
+    PROCESS_MEMORY_COUNTERS after = {};
+    after.cb = sizeof(after);
+    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
+    *peakMb = (static_cast<double>(after.PeakWorkingSetSize) - before.WorkingSetSize) / (1 << 20);
+    return bitmap;
+}
+
 TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 {
     TempDir dir;
@@ -104,8 +120,9 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 
 // Small files that ask for a vast amount of work: copies of copies through <use>, a dash
 // pattern far finer than its path is long, a line of text that runs far off the picture, an arc
-// to a point beyond float range, a curve millions of pixels long. Each must give its picture from a 1 MB thread while the
-// process's committed memory stays far below what the unbounded work would take (gigabytes).
+// to a point beyond float range, a curve millions of pixels long. Each must give its picture from
+// a 1 MB thread while the memory it takes stays far below what the unbounded work would take
+// (gigabytes).
 TEST(HostileFiles, AmplifyingFilesStayBounded)
 {
     auto fanOut = [](int levels, int width) {
@@ -149,16 +166,8 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
     };
     TempDir dir;
     for (const Case& c : cases) {
-        // Wine keeps no peak of committed memory, but does of the working set; an earlier case's
-        // peak can only make the figure larger.
-        PROCESS_MEMORY_COUNTERS before = {};
-        before.cb = sizeof(before);
-        GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
-        HBITMAP bitmap = RenderOn1MbThread(dir.Write(L"amplified.svg", Svg("1000", "1000", c.body)));
-        PROCESS_MEMORY_COUNTERS after = {};
-        after.cb = sizeof(after);
-        GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
-        const double peakMb = (static_cast<double>(after.PeakWorkingSetSize) - before.WorkingSetSize) / (1 << 20);
+        double peakMb = 0.0;
+        HBITMAP bitmap = RenderMeasuringPeak(dir.Write(L"amplified.svg", Svg("1000", "1000", c.body)), &peakMb);
         std::printf("%s: %s, working set peak +%.0f MB\n", c.name, bitmap ? "picture" : "none", peakMb);
         EXPECT_LT(peakMb, 512.0) << c.name;
         ASSERT_NE(bitmap, nullptr) << c.name;
@@ -175,14 +184,8 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
 // more memory than any display shows is left out, and the rest of the drawing is still drawn.
 TEST(HostileFiles, ImageDecodingToGigapixelsIsLeftOut)
 {
-    PROCESS_MEMORY_COUNTERS before = {};
-    before.cb = sizeof(before);
-    GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
-    HBITMAP bitmap = RenderOn1MbThread(FixturePath(L"png-9000x8000.svg"));
-    PROCESS_MEMORY_COUNTERS after = {};
-    after.cb = sizeof(after);
-    GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
-    const double peakMb = (static_cast<double>(after.PeakWorkingSetSize) - before.WorkingSetSize) / (1 << 20);
+    double peakMb = 0.0;
+    HBITMAP bitmap = RenderMeasuringPeak(FixturePath(L"png-9000x8000.svg"), &peakMb);
     std::printf("working set peak +%.0f MB\n", peakMb);
     EXPECT_LT(peakMb, 200.0);
     ASSERT_NE(bitmap, nullptr);

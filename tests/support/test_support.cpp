@@ -4,8 +4,8 @@
 #include <psapi.h>
 
 #include <atomic>
-#include <vector>
 #include <cstdlib>
+#include <vector>
 
 std::wstring Widen(const std::string& text)
 {
