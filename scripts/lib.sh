@@ -11,7 +11,7 @@ BUILD_X86="$BUILD/x86"
 APT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     cmake ninja-build googletest patch
-    wine wine64 xvfb xauth fonts-liberation
+    wine wine64 xvfb xauth fonts-liberation debootstrap
     python3 python3-pip
     clang libclang-rt-dev
 )
@@ -77,37 +77,88 @@ lunasvg_sources() {
     printf '%s' "$sources"
 }
 
-# The prefix lives in the build tree; mscoree and mshtml are disabled so that Wine never
-# shows a dialog offering to download Mono or Gecko, which would hang a headless run.
-export WINEPREFIX="$BUILD_X64/wineprefix"
+# The build tree of a lane: x64 or x86.
+lane_build() {
+    case "$1" in
+    x64) printf '%s' "$BUILD_X64" ;;
+    x86) printf '%s' "$BUILD_X86" ;;
+    *) log "no lane $1: x64 or x86"; return 2 ;;
+    esac
+}
+
+# The lane's plugin and stand-in host in dist/.
+lane_plugin() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra.wlx" || printf '%s' "$DIST/lumetra.wlx64"; }
+lane_host() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra-host32.exe" || printf '%s' "$DIST/lumetra-host.exe"; }
+
+# Lanes that with_display starts Wine for; a script that needs one lane only says so.
+LUMETRA_LANES="${LUMETRA_LANES:-x64 x86}"
+
+# For scripts whose first argument may name a lane: x64, x86 or both. Sets LUMETRA_LANES and
+# prints how many arguments it took (0 or 1).
+take_lane_argument() {
+    case "${1:-}" in
+    x64 | x86) LUMETRA_LANES="$1"; echo 1 ;;
+    both) LUMETRA_LANES="x64 x86"; echo 1 ;;
+    *) echo 0 ;;
+    esac
+}
+
+# What the Python runners of the robustness scripts need for one lane.
+export_lane() {
+    export LUMETRA_LANE="$1" LUMETRA_WINE_RUN="$(lane_build "$1")/wine-run" LUMETRA_HOST="$(lane_host "$1")" \
+        LUMETRA_PLUGIN="$(lane_plugin "$1")"
+}
+
+# mscoree and mshtml are disabled so that Wine never shows a dialog offering to download Mono or
+# Gecko, which would hang a headless run. Each build's wine-run sets them too, with its prefix.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# Each lane's prefix lives in its build tree and is reached through the tree's wine-run: the
+# 64-bit lane runs under the system's Wine, the 32-bit lane under Wine 10 (scripts/wine10), which
+# is set up here on first use.
 ensure_wineprefix() {
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        log "creating the Wine prefix $WINEPREFIX"
-        wineboot -i >/dev/null 2>&1
-        wineserver -w
-    fi
-    # On Windows the renderer finds the system's fonts in C:\Windows\Fonts; a new prefix has
-    # none there, and text would never be drawn. Liberation fonts stand in for them.
-    local fonts="$WINEPREFIX/drive_c/windows/Fonts"
-    if [ ! -f "$fonts/LiberationSans-Regular.ttf" ]; then
-        mkdir -p "$fonts"
-        cp /usr/share/fonts/truetype/liberation/Liberation{Sans,Serif,Mono}-*.ttf "$fonts/"
-    fi
+    local lane build
+    for lane in ${1:-$LUMETRA_LANES}; do
+        build="$(lane_build "$lane")"
+        [ "$lane" = x86 ] && "$ROOT/scripts/wine10" setup
+        if [ ! -f "$build/wineprefix/system.reg" ]; then
+            log "creating the Wine prefix $build/wineprefix"
+            "$build/wine-run" wineboot -i >/dev/null 2>&1
+            "$build/wine-run" wineserver -w
+        fi
+        # On Windows the renderer finds the system's fonts in C:\Windows\Fonts; a new prefix has
+        # none there, and text would never be drawn. Liberation fonts stand in for them.
+        local fonts="$build/wineprefix/drive_c/windows/Fonts"
+        if [ ! -f "$fonts/LiberationSans-Regular.ttf" ]; then
+            mkdir -p "$fonts"
+            cp /usr/share/fonts/truetype/liberation/Liberation{Sans,Serif,Mono}-*.ttf "$fonts/"
+        fi
+    done
 }
 
-# Runs a command under a virtual X display with one Wine server for all its programs.
+# Runs a command under a virtual X display with one Wine server a lane for all its programs.
 # Wine's background processes start with the first program and inherit its output; they are
 # started first here, writing nowhere, so that no test's output pipe stays open behind it.
 with_display() {
+    local runners=() lane
+    for lane in $LUMETRA_LANES; do
+        runners+=("$(lane_build "$lane")/wine-run")
+    done
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-        wineserver -p
-        wine cmd.exe /c exit >/dev/null 2>&1 </dev/null
+        count="$1"
+        shift
+        runners=("${@:1:$count}")
+        shift "$count"
+        for runner in "${runners[@]}"; do
+            "$runner" wineserver -p
+            "$runner" cmd.exe /c exit >/dev/null 2>&1 </dev/null
+        done
         "$@"; status=$?
-        wineserver -k
-        exit $status' with_display "$@"
+        for runner in "${runners[@]}"; do
+            "$runner" wineserver -k
+        done
+        exit $status' with_display "${#runners[@]}" "${runners[@]}" "$@"
 }
 
 # Unix path to the spelling Wine programs use (drive Z: is the root of this machine).

@@ -57,20 +57,20 @@ struct ThumbOnSmallStack {
     HBITMAP bitmap;
 };
 
+DWORD WINAPI RenderThumbJob(void* parameter)
+{
+    auto* job = static_cast<ThumbOnSmallStack*>(parameter);
+    int width = 0, height = 0;
+    job->bitmap =
+        RenderToDisplayBitmap(job->path.c_str(), 64, 64, RGB(255, 255, 255), &width, &height, false, true, false);
+    return 7;
+}
+
 // Renders as the file manager asks for thumbnails: on a thread with a 1 MB stack.
 HBITMAP RenderOn1MbThread(const std::wstring& path)
 {
     ThumbOnSmallStack job = {path, nullptr};
-    HANDLE thread = CreateThread(
-        nullptr, 1 << 20,
-        [](void* parameter) -> DWORD {
-            auto* job = static_cast<ThumbOnSmallStack*>(parameter);
-            int width = 0, height = 0;
-            job->bitmap = RenderToDisplayBitmap(job->path.c_str(), 64, 64, RGB(255, 255, 255), &width, &height,
-                                                false, true, false);
-            return 7;
-        },
-        &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE thread = CreateThread(nullptr, 1 << 20, RenderThumbJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     WaitForSingleObject(thread, INFINITE);
     DWORD code = 0;
     GetExitCodeThread(thread, &code);

@@ -157,17 +157,18 @@ const ExpectedItem kExpectedItems[] = {
     {IDCANCEL, L"#128", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 144, 56, 52, 14},
 };
 
+BOOL CALLBACK CountLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD, LONG_PTR count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
 void ExpectSettingsTemplate(HMODULE module)
 {
     constexpr WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     int languages = 0;
-    EnumResourceLanguagesW(
-        module, RT_DIALOG, MAKEINTRESOURCEW(103),
-        [](HMODULE, LPCWSTR, LPCWSTR, WORD, LONG_PTR count) -> BOOL {
-            ++*reinterpret_cast<int*>(count);
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&languages));
+    EnumResourceLanguagesW(module, RT_DIALOG, MAKEINTRESOURCEW(103), CountLanguage,
+                           reinterpret_cast<LONG_PTR>(&languages));
     EXPECT_EQ(languages, 1);
     HRSRC resource = FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(103), kEnglishUs);
     ASSERT_TRUE(resource) << "no English (United States) dialog 103";

@@ -111,7 +111,8 @@ TEST_F(SaveDisplaySettingsTest, RefusesMissingPathAndUnknownTheme)
 // Makes the system refuse every write of one key of INI files of one name, and no other: the
 // IniFileMapping registry key sends the key to a registry key below a volatile one, where the
 // profile functions cannot create their (non-volatile) key. Run as root under Wine, no permission
-// bit stops a write, but this does.
+// bit stops a write, but this does. The mapping is read from the registry's 64-bit view, also by
+// a 32-bit process, so it is written there.
 class RefusedIniKey {
 public:
     RefusedIniKey(const std::wstring& fileName, const wchar_t* key)
@@ -126,8 +127,8 @@ public:
         created = nullptr;
         const std::wstring target = L"USR:" + volatileKey_ + L"\\Display";
         ok_ = ok_ &&
-              RegCreateKeyExW(HKEY_LOCAL_MACHINE, (mapping_ + L"\\Display").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &created, nullptr) == ERROR_SUCCESS &&
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE, (mapping_ + L"\\Display").c_str(), 0, nullptr, 0,
+                              KEY_WRITE | KEY_WOW64_64KEY, nullptr, &created, nullptr) == ERROR_SUCCESS &&
               RegSetValueExW(created, key, 0, REG_SZ, reinterpret_cast<const BYTE*>(target.c_str()),
                              static_cast<DWORD>((target.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
         if (created)
@@ -136,8 +137,8 @@ public:
 
     ~RefusedIniKey()
     {
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, (mapping_ + L"\\Display").c_str());
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, mapping_.c_str());
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (mapping_ + L"\\Display").c_str(), KEY_WOW64_64KEY, 0);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, mapping_.c_str(), KEY_WOW64_64KEY, 0);
         RegDeleteKeyW(HKEY_CURRENT_USER, volatileKey_.c_str());
     }
 

@@ -8,19 +8,21 @@ namespace {
 
 constexpr DWORD kPollMs = 20;
 
+// A plain function: the system calls it with its own calling convention, which a lambda lacks in
+// 32-bit code.
+BOOL CALLBACK CollectVisibleDialog(HWND window, LPARAM list)
+{
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (std::wstring(className) == L"#32770" && IsWindowVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
 std::vector<HWND> VisibleDialogs(DWORD threadId)
 {
     std::vector<HWND> found;
-    EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM list) -> BOOL {
-            wchar_t className[16] = {};
-            GetClassNameW(window, className, 16);
-            if (std::wstring(className) == L"#32770" && IsWindowVisible(window))
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(threadId, CollectVisibleDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
