@@ -47,8 +47,8 @@ struct ThumbRequest {
 DWORD WINAPI ThumbThread(void* parameter)
 {
     auto* request = static_cast<ThumbRequest*>(parameter);
-    request->result = request->plugin->getPreviewBitmapW(&request->file[0], request->width, request->height,
-                                                          nullptr, 0);
+    request->result = CallExport("ListGetPreviewBitmapW", request->plugin->getPreviewBitmapW, &request->file[0],
+                                 request->width, request->height, nullptr, 0);
     return 0;
 }
 
@@ -67,7 +67,7 @@ int RunThumb(int argc, wchar_t** argv)
         return 2;
     }
     char detect[1024] = {};
-    plugin.getDetectString(detect, sizeof(detect));
+    CallExport("ListGetDetectString", plugin.getDetectString, detect, static_cast<int>(sizeof(detect)));
     std::printf("detect: %s\n", detect);
 
     // The file manager asks for thumbnails off its UI thread.

@@ -1,5 +1,8 @@
-// A plugin DLL loaded by path, with its exports looked up as the file manager does.
+// A plugin DLL loaded by path, with its exports looked up and called as the file manager does.
 #include "tools/plugin.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -32,3 +35,42 @@ void UnloadPlugin(Plugin* plugin)
         FreeLibrary(plugin->module);
     *plugin = Plugin{};
 }
+
+void StopForBrokenConvention(const char* exportName, int32_t stackDelta)
+{
+    std::fprintf(stderr, "%s broke the calling convention: the stack pointer moved by %ld bytes across the call\n",
+                 exportName, static_cast<long>(stackDelta));
+    std::fflush(stderr);
+    std::_Exit(kBrokenConventionExit);
+}
+
+#if defined(__i386__)
+// cdecl itself. EBX keeps the stack pointer from before the pushes, through the call (callee-saved).
+asm(R"(
+    .text
+    .globl _CallMeasuringStack
+_CallMeasuringStack:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl %ebx
+    pushl %esi
+    movl 12(%ebp), %esi
+    movl 16(%ebp), %ecx
+    movl %esp, %ebx
+1:  testl %ecx, %ecx
+    jz 2f
+    decl %ecx
+    pushl (%esi,%ecx,4)
+    jmp 1b
+2:  call *8(%ebp)
+    movl %esp, %ecx
+    subl %ebx, %ecx
+    movl 20(%ebp), %esi
+    movl %ecx, (%esi)
+    movl %ebx, %esp
+    popl %esi
+    popl %ebx
+    popl %ebp
+    ret
+)");
+#endif

@@ -73,7 +73,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_CLOSE:
         if (host && host->viewer) {
-            host->plugin.closeWindow(host->viewer);
+            CallExport("ListCloseWindow", host->plugin.closeWindow, host->viewer);
             host->viewer = nullptr;
         }
         DestroyWindow(window);
@@ -295,13 +295,13 @@ bool RunStep(const std::wstring& step, int showFlags)
         ResizeClient(host->frame, width, height);
     } else if (verb == L"next") {
         std::wstring file = Trim(step.substr(4));
-        const int result = host->plugin.loadNextW(host->frame, host->viewer, &file[0], showFlags);
+        const int result = CallExport("ListLoadNextW", host->plugin.loadNextW, host->frame, host->viewer, &file[0], showFlags);
         std::printf("next %d\n", result);
     } else if (verb == L"cmd") {
         int command = 0, parameter = 0;
         if (!(words >> command >> parameter))
             return false;
-        host->plugin.sendCommand(host->viewer, command, parameter);
+        CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, command, parameter);
     } else if (verb == L"wait") {
         int milliseconds = 0;
         if (!(words >> milliseconds) || milliseconds < 0)
@@ -379,7 +379,7 @@ int RunView(int argc, wchar_t** argv)
 
     const int showFlags = dark ? kDarkModeFlag : 0;
     std::wstring file = argv[3];
-    view.viewer = view.plugin.loadW(view.frame, &file[0], showFlags);
+    view.viewer = CallExport("ListLoadW", view.plugin.loadW, view.frame, &file[0], showFlags);
     std::printf("load %s\n", view.viewer ? "window" : "none");
     std::fflush(stdout);
     int status = view.viewer ? 0 : 1;

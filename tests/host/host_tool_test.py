@@ -60,7 +60,7 @@ def decode_png(path):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("runner", "host", "plugin", "fixtures", "work"):
+    for option in ("runner", "host", "plugin", "fixtures", "work", "lane", "cdecl-plugin"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     shutil.rmtree(args.work, ignore_errors=True)
@@ -71,10 +71,13 @@ def main():
         if not condition:
             failures.append(message)
 
-    def run(*tool_args):
+    def run_full(*tool_args):
         result = subprocess.run([args.runner, wine_path(args.host)] + list(tool_args),
                                 capture_output=True, text=True, timeout=120)
-        return result.returncode, result.stdout
+        return result.returncode, result.stdout, result.stderr
+
+    def run(*tool_args):
+        return run_full(*tool_args)[:2]
 
     # A drawing fitted into the box on white.
     out = os.path.join(args.work, "thumb.png")
@@ -163,6 +166,18 @@ def main():
     code, _ = run("thumb", wine_path(os.path.join(args.work, "nope.wlx64")), wine_path(bad), "96", "96",
                   wine_path(none_out))
     check(code == 2, "missing plugin exited %d" % code)
+
+    # Exports of the wrong calling convention: in 32-bit code the first call moves the stack pointer
+    # and the host stops with exit code 3, naming it; on x64 there is only one convention.
+    code, stdout, stderr = run_full("thumb", wine_path(args.cdecl_plugin), wine_path(bad), "96", "96",
+                                    wine_path(none_out))
+    if args.lane == "x86":
+        check(code == 3, "a cdecl plugin in the 32-bit host exited %d" % code)
+        check("ListGetDetectString broke the calling convention: the stack pointer moved by -8 bytes" in stderr,
+              "no convention message in %r" % stderr)
+    else:
+        check(code == 1, "a cdecl plugin in the 64-bit host exited %d" % code)
+        print("host tool: the calling-convention check applies to 32-bit code only; here the call went through")
 
     for failure in failures:
         print("FAIL", failure)
