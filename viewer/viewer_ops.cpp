@@ -91,8 +91,22 @@ void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anch
     const float fy = AnchorFraction(anchorY, CentreMargin(area.height, state->bitmapHeight), state->scrollY,
                                     state->bitmapHeight);
 
+    const float previousZoom = state->zoom;
+    const int previousScrollX = state->scrollX, previousScrollY = state->scrollY;
     state->zoom = zoom;
     UpdateLayout(state, window, true);
+    if (!state->bitmap) {
+        // The drawing rendered at the old zoom a moment ago, so this render most likely could not
+        // get its memory (a 32-bit host has 2 GB of address space, and the largest rendering needs
+        // 448 MB of it). Going back to the old zoom keeps the picture instead of losing it.
+        state->zoom = previousZoom;
+        UpdateLayout(state, window, true);
+        state->scrollX = previousScrollX;
+        state->scrollY = previousScrollY;
+        ClampStateScroll(state, state->viewWidth, state->viewHeight);
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
 
     state->scrollX =
         ScrollForAnchor(fx, state->bitmapWidth, CentreMargin(area.width, state->bitmapWidth), anchorX);
