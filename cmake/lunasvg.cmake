@@ -57,11 +57,20 @@ if(NOT EXISTS "${LUNASVG_SOURCE_DIR}/CMakeLists.txt")
 endif()
 
 # The build compiles a patched copy in the build tree; the cache keeps the sources as published.
-# The patch bounds the work a small hostile file can ask for (see the README). The copy is made
-# again whenever the patch changes.
-set(LUNASVG_PATCH "${CMAKE_CURRENT_LIST_DIR}/patches/lunasvg-limits.patch")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${LUNASVG_PATCH}")
-file(SHA256 "${LUNASVG_PATCH}" _patch_hash)
+# The patches in cmake/patches/ apply in the order of their names, one concern each: the first
+# bounds the work a small hostile file can ask for (see the README). The copy is made again
+# whenever a patch is added, removed or changed.
+file(GLOB LUNASVG_PATCHES "${CMAKE_CURRENT_LIST_DIR}/patches/*.patch")
+list(SORT LUNASVG_PATCHES)
+set(_patch_hash "")
+foreach(_patch ${LUNASVG_PATCHES})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_patch}")
+    file(SHA256 "${_patch}" _one_hash)
+    get_filename_component(_patch_name "${_patch}" NAME)
+    string(APPEND _patch_hash "${_patch_name}=${_one_hash};")
+endforeach()
+# A patch added or removed changes the folder too.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/patches")
 set(_patched "${CMAKE_BINARY_DIR}/lunasvg-src")
 set(_patched_stamp "${_patched}/.lumetra-patch")
 set(_patched_hash "")
@@ -72,14 +81,16 @@ if(NOT _patched_hash STREQUAL "${LUNASVG_SDIST_SHA256} ${_patch_hash}")
     find_program(LUMETRA_PATCH_PROGRAM patch REQUIRED)
     file(REMOVE_RECURSE "${_patched}")
     file(COPY "${LUNASVG_SOURCE_DIR}/" DESTINATION "${_patched}")
-    execute_process(
-        COMMAND "${LUMETRA_PATCH_PROGRAM}" -p1 --forward --batch --quiet -i "${LUNASVG_PATCH}"
-        WORKING_DIRECTORY "${_patched}"
-        RESULT_VARIABLE _rc)
-    if(NOT _rc EQUAL 0)
-        file(REMOVE_RECURSE "${_patched}")
-        message(FATAL_ERROR "${LUNASVG_PATCH} does not apply to ${LUNASVG_SOURCE_DIR}")
-    endif()
+    foreach(_patch ${LUNASVG_PATCHES})
+        execute_process(
+            COMMAND "${LUMETRA_PATCH_PROGRAM}" -p1 --forward --batch --quiet -i "${_patch}"
+            WORKING_DIRECTORY "${_patched}"
+            RESULT_VARIABLE _rc)
+        if(NOT _rc EQUAL 0)
+            file(REMOVE_RECURSE "${_patched}")
+            message(FATAL_ERROR "${_patch} does not apply to ${LUNASVG_SOURCE_DIR} after the patches before it")
+        endif()
+    endforeach()
     # The copy keeps the archive's old file times, so a file that a new patch no longer changes
     # would look older than its object from the last patch and not be compiled again.
     file(GLOB_RECURSE _patched_files "${_patched}/*")
