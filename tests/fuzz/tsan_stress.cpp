@@ -1,6 +1,7 @@
 // Thumbnails on four threads beside a zooming window, under ThreadSanitizer: each of four threads
-// parses, renders and composites a set of drawings over and over, text included, so that the font
-// set-up at first use is raced; a fifth renders one drawing at changing sizes. Every picture must
+// parses, renders and composites a set of drawings over and over, text and filters included, so that
+// the font set-up and the filters' colour tables at first use are raced; a fifth renders one drawing
+// at changing sizes. Every picture must
 // hash like the same picture rendered alone afterwards.
 //
 //   tsan_stress [iterations]    iterations a thumbnail thread (default 2000)
@@ -32,6 +33,7 @@ const char* const kDrawings[] = {
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><defs><linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue" stop-opacity="0.3"/></linearGradient></defs><circle cx="32" cy="32" r="30" fill="url(#g)" stroke="#000" stroke-dasharray="3 2"/><text x="32" y="36" text-anchor="middle" font-size="12" font-style="italic">round</text></svg>)svg",
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 10 5"><path d="M0 5L5 0L10 5Z" fill="green" opacity="0.6"/><rect x="1" y="1" width="3" height="2" fill="orange"/></svg>)svg",
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="40"><style>text{font-family:sans-serif;font-size:14px}</style><text x="2" y="16">plain <tspan font-weight="bold" fill="crimson">bold</tspan></text><text x="2" y="34" letter-spacing="2" font-family="Liberation Serif">Serif</text></svg>)svg",
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="60"><filter id="f"><feGaussianBlur in="SourceAlpha" stdDeviation="3"/><feOffset dx="2" dy="3"/><feComponentTransfer><feFuncA type="table" tableValues="0 0.6"/></feComponentTransfer><feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter><rect x="10" y="10" width="50" height="30" rx="6" fill="#3a7" filter="url(#f)"/><circle cx="55" cy="35" r="18" fill="#f80" style="mix-blend-mode:multiply" filter="saturate(30%) blur(1px)"/></svg>)svg",
 };
 constexpr size_t kDrawingCount = sizeof(kDrawings) / sizeof(kDrawings[0]);
 // The zooming window shows the text-heavy second drawing in boxes of these sides.
