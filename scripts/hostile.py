@@ -50,6 +50,22 @@ def use_chain(length):
                f'<defs><rect id="g0" width="10" height="10"/>{groups}</defs><use href="#g{length}"/>')
 
 
+def filtered(primitives, region=""):
+    return svg('width="1000" height="1000"', f'<filter id="f" {region}>{primitives}</filter>'
+               '<rect x="100" y="100" width="800" height="800" fill="#080" filter="url(#f)"/>')
+
+
+def filtered_use_fanout(levels, width):
+    """Every level a group with a blur and a shadow, holding width uses of the level below."""
+    groups = "".join(f'<g id="g{i}" filter="url(#f)">' + f'<use href="#g{i - 1}" x="{i}"/>' * width + "</g>"
+                     for i in range(1, levels + 1))
+    return svg('width="1000" height="1000"',
+               '<filter id="f"><feGaussianBlur stdDeviation="3"/><feOffset dx="2" dy="2"/>'
+               '<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>'
+               f'<defs><rect id="g0" width="900" height="900" fill="#080" filter="url(#f)"/>{groups}</defs>'
+               f'<use href="#g{levels}"/>')
+
+
 def png(width, height, row_byte=0):
     """A grey PNG of the given size; all-equal rows compress about a thousand to one."""
     def chunk(kind, data):
@@ -106,6 +122,20 @@ def cases():
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
                                    '<rect width="0.005" height="0.005"/></pattern>'
                                    '<rect width="1000" height="1000" fill="url(#p)"/>')
+    # Filters and blend modes: box blurs whatever the deviation, layers kept to what can be seen, and a
+    # budget of layer pixels times steps for each rendering.
+    yield "filter-stddeviation-1e9", filtered('<feGaussianBlur stdDeviation="1e9"/>')
+    yield "filter-region-1e6-wide", filtered('<feGaussianBlur stdDeviation="20"/>',
+                                             'filterUnits="userSpaceOnUse" x="-500000" y="0" width="1000000" height="1000"')
+    yield "filter-chain-10000", filtered('<feGaussianBlur stdDeviation="2"/>' * 10000)
+    yield "filter-morphology-radius-1e9", filtered('<feMorphology operator="dilate" radius="1e9"/>')
+    yield "filter-nested-use-6x6", filtered_use_fanout(6, 6)
+    yield "filter-10000-elements", svg('width="1000" height="1000"', "".join(
+        f'<circle cx="{(i % 100) * 10 + 5}" cy="{(i // 100) * 10 + 5}" r="4" filter="blur(2px) drop-shadow(1px 1px 1px)"/>'
+        for i in range(10000)))
+    yield "blend-10000-layers", svg('width="1000" height="1000"', "".join(
+        f'<rect width="1000" height="1000" fill="#{(i * 7919) & 0xFFFFFF:06x}" style="mix-blend-mode:'
+        f'{("multiply", "hue", "soft-light")[i % 3]}"/>' for i in range(10000)))
     yield "image-50mb-garbage", image(rng.randbytes(50 * 1024 * 1024 * 3 // 4))
     yield "image-50mb-png", image(png(4096, 3072)[:8] + rng.randbytes(50 * 1024 * 1024 * 3 // 4))
     yield "image-bomb-20000x20000", image(png(20000, 20000))

@@ -584,4 +584,21 @@ TEST(BlendModeRendering, BackdropIsolationAndClips)
     }
 }
 
+// Blend modes take layers the size of their elements from the same budget; beyond it an element is drawn
+// as if it had no blend mode.
+TEST(BlendModeRendering, BeyondTheBudgetBlendsAreNormal)
+{
+    auto layers = [](int count) {
+        std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='1000' height='1000'>"
+                          "<rect width='1000' height='1000' fill='#ffff00'/>";
+        for (int i = 0; i < count; ++i)
+            svg += "<rect width='1000' height='1000' fill='#ffffff' style='mix-blend-mode:multiply'/>";
+        return svg + "<rect width='1000' height='1000' fill='#00ffff' style='mix-blend-mode:multiply'/></svg>";
+    };
+    EXPECT_EQ(Hex(Render(layers(8), 1000, 1000).at(500, 500)), Hex(Argb(255, 0, 255, 0)));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Hex(Render(layers(80), 1000, 1000).at(500, 500)), Hex(Argb(255, 0, 255, 255)));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+}
+
 } // namespace
