@@ -1,0 +1,119 @@
+// What the patched library draws where it once drew something else: small drawings through the
+// display rasterizer, checked at a few pixels each.
+#include "render/raster.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Probe {
+    int x;
+    int y;
+    COLORREF colour;
+    // How far each channel may stray: anti-aliasing at an edge, rounding in a gradient.
+    int tolerance;
+};
+
+struct FidelityCase {
+    const char* name;
+    std::string svg;
+    int boxWidth;
+    int boxHeight;
+    std::vector<Probe> probes;
+};
+
+std::ostream& operator<<(std::ostream& out, const FidelityCase& c)
+{
+    return out << c.name;
+}
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kLime = RGB(0, 255, 0);
+
+// A 20 x 20 drawing of the given content, rendered 20 x 20.
+FidelityCase Square(const char* name, const std::string& content, std::vector<Probe> probes)
+{
+    return {name, Svg("20", "20", content), 20, 20, std::move(probes)};
+}
+
+bool Near(COLORREF actual, COLORREF expected, int tolerance)
+{
+    return std::abs(GetRValue(actual) - GetRValue(expected)) <= tolerance &&
+           std::abs(GetGValue(actual) - GetGValue(expected)) <= tolerance &&
+           std::abs(GetBValue(actual) - GetBValue(expected)) <= tolerance;
+}
+
+std::string CaseName(const testing::TestParamInfo<FidelityCase>& info)
+{
+    return info.param.name;
+}
+
+class FidelityTest : public testing::TestWithParam<FidelityCase> {};
+
+TEST_P(FidelityTest, DrawsWhatTheFileSays)
+{
+    const FidelityCase& c = GetParam();
+    TempDir dir;
+    const std::wstring path = dir.Write(L"drawing.svg", c.svg);
+    int fittedWidth = 0, fittedHeight = 0;
+    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), c.boxWidth, c.boxHeight, kWhite, &fittedWidth, &fittedHeight,
+                                           false, true, false);
+    ASSERT_TRUE(bitmap);
+    DibView view;
+    ASSERT_TRUE(ViewDib(bitmap, &view));
+    for (const Probe& probe : c.probes) {
+        const COLORREF actual = view.Pixel(probe.x, probe.y);
+        EXPECT_TRUE(Near(actual, probe.colour, probe.tolerance))
+            << "at " << probe.x << "," << probe.y << ": 0x" << std::hex << actual << ", expected 0x" << probe.colour;
+    }
+    DeleteObject(bitmap);
+}
+
+const std::string kRed = "fill='red'";
+const std::string kFull = "width='20' height='20' ";
+
+INSTANTIATE_TEST_SUITE_P(Switch, FidelityTest,
+                         testing::Values(
+                             // Illustrator's export: the foreignObject is never chosen, the drawing beside it is.
+                             Square("ForeignObjectIsPassedOver",
+                                    "<switch><foreignObject " + kFull +
+                                        "requiredExtensions='http://ns.adobe.com/AdobeIllustrator/10.0/'><p "
+                                        "xmlns='http://www.w3.org/1999/xhtml'>x</p></foreignObject>"
+                                        "<g><rect " +
+                                        kFull + "fill='lime'/></g></switch>",
+                                    {{10, 10, kLime, 0}}),
+                             Square("FirstChildWhoseConditionsHold",
+                                    "<switch><rect " + kFull + kRed +
+                                        " requiredExtensions='http://example.org/x'/>"
+                                        "<rect " +
+                                        kFull + kRed +
+                                        " systemLanguage='xx'/>"
+                                        "<rect " +
+                                        kFull + kRed +
+                                        " requiredFeatures='http://www.w3.org/TR/SVG11/feature#Extensibility'/>"
+                                        "<rect " +
+                                        kFull +
+                                        "fill='lime' requiredFeatures='http://www.w3.org/TR/SVG11/feature#Shape'/>"
+                                        "<rect " +
+                                        kFull + kRed + "/></switch>",
+                                    {{10, 10, kLime, 0}}),
+                             // A switch is a group: its transform and inherited properties apply to what it chooses.
+                             Square("ActsAsGroup",
+                                    "<switch transform='translate(10 0)' fill='lime'><rect " + kFull + "/></switch>",
+                                    {{5, 10, kWhite, 0}, {15, 10, kLime, 0}}),
+                             // Outside a switch, an element whose conditions fail is not drawn; an empty list fails.
+                             Square("FailedConditionsHideAnyElement",
+                                    "<rect " + kFull + "fill='lime'/><rect " + kFull + kRed +
+                                        " systemLanguage=''/>"
+                                        "<g systemLanguage='xx-YY'><rect " +
+                                        kFull + kRed + "/></g>",
+                                    {{10, 10, kLime, 0}})),
+                         CaseName);
+
+} // namespace
