@@ -116,4 +116,27 @@ INSTANTIATE_TEST_SUITE_P(Switch, FidelityTest,
                                     {{10, 10, kLime, 0}})),
                          CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    Namespace, FidelityTest,
+    testing::Values(
+        FidelityCase{"PrefixedRootIsDrawn",
+                     "<svg:svg xmlns:svg='http://www.w3.org/2000/svg' width='20' height='20'><svg:rect " + kFull +
+                         "fill='lime'/></svg:svg>",
+                     20,
+                     20,
+                     {{10, 10, kLime, 0}}},
+        // Elements of another namespace are not SVG, whatever their local names.
+        Square("OtherDefaultNamespaceIsNotDrawn",
+               "<rect " + kFull + "fill='lime'/><g xmlns='http://example.org/other'><rect " + kFull + kRed + "/></g>",
+               {{10, 10, kLime, 0}}),
+        // Illustrator declares the namespace with an entity the parser does not expand.
+        FidelityCase{"EntityDeclaredNamespaceIsDrawn",
+                     "<!DOCTYPE svg [<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">]><svg xmlns='&ns_svg;' "
+                     "width='20' height='20'><rect " +
+                         kFull + "fill='lime'/></svg>",
+                     20,
+                     20,
+                     {{10, 10, kLime, 0}}}),
+    CaseName);
+
 } // namespace
