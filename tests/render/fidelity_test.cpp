@@ -139,4 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {{10, 10, kLime, 0}}}),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(Gradient, FidelityTest,
+                         testing::Values(
+                             // White at opacity 0 to black: halfway the colour is grey at half opacity, 185 on white
+                             // at the pixel just past the middle (it was 121, the premultiplied stops mixed).
+                             Square("StopsOfDifferentOpacityMixStraight",
+                                    "<linearGradient id='g'><stop offset='0' stop-color='white' stop-opacity='0'/>"
+                                    "<stop offset='1' stop-color='black'/></linearGradient><rect " +
+                                        kFull + "fill='url(#g)'/>",
+                                    {{10, 10, RGB(185, 185, 185), 3}, {0, 10, RGB(255, 255, 255), 8}})),
+                         CaseName);
+
 } // namespace
