@@ -150,4 +150,25 @@ INSTANTIATE_TEST_SUITE_P(Gradient, FidelityTest,
                                     {{10, 10, RGB(185, 185, 185), 3}, {0, 10, RGB(255, 255, 255), 8}})),
                          CaseName);
 
+INSTANTIATE_TEST_SUITE_P(Stroke, FidelityTest,
+                         testing::Values(
+                             // Under scale(2 1) a stroke 4 wide is 8 pixels wide across a vertical line and 4 across a
+                             // horizontal one (both were about 6.3).
+                             FidelityCase{
+                                 "NonUniformScaleWidensOneWay",
+                                 Svg("40", "20",
+                                     "<g transform='scale(2 1)' stroke='lime' stroke-width='4'>"
+                                     "<line x1='5' y1='0' x2='5' y2='20'/><line x1='10' y1='15' x2='20' y2='15'/></g>"),
+                                 40,
+                                 20,
+                                 {{5, 10, kWhite, 8},
+                                  {6, 10, kLime, 8},
+                                  {13, 10, kLime, 8},
+                                  {14, 10, kWhite, 8},
+                                  {30, 12, kWhite, 8},
+                                  {30, 13, kLime, 8},
+                                  {30, 16, kLime, 8},
+                                  {30, 17, kWhite, 8}}}),
+                         CaseName);
+
 } // namespace
