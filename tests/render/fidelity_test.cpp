@@ -171,4 +171,47 @@ INSTANTIATE_TEST_SUITE_P(Stroke, FidelityTest,
                                   {30, 17, kWhite, 8}}}),
                          CaseName);
 
+// A 2 x 1 picture, black then white.
+const std::string kBlackWhitePng =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAD0lEQVR42mNgYGD4"
+    "//8/AAYBAv67yYXpAAAAAElFTkSuQmCC";
+// 64 x 64 pixels alternately black and white.
+const std::string kCheckerPng =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAEAAAABACAIAAAAlC+aJAAAAV0lEQVR42u3RsQkAAAzDsPz/"
+    "dEqP6FDQ4tmgtE3yt3l9vy"
+    "VAgAABAgQIECBAgAABAgQIECBAgAABAgQIECBAgAABAgQIECBAgAABAgQIECBAgAABAgTOO/1C6VoDngCvAAAAAElFTkSuQmCC";
+
+INSTANTIATE_TEST_SUITE_P(Image, FidelityTest,
+                         testing::Values(
+                             // Enlarged ten times: the two middle pixels mix black and white, the edges stay pure.
+                             FidelityCase{"EnlargedSmoothly",
+                                          Svg("20", "10",
+                                              "<image width='20' height='10' preserveAspectRatio='none' href='" +
+                                                  kBlackWhitePng + "'/>"),
+                                          20,
+                                          10,
+                                          {{0, 5, RGB(0, 0, 0), 0},
+                                           {9, 5, RGB(114, 114, 114), 8},
+                                           {10, 5, RGB(139, 139, 139), 8},
+                                           {19, 5, kWhite, 0}}},
+                             FidelityCase{"PixelatedKeepsPixels",
+                                          Svg("20", "10",
+                                              "<image width='20' height='10' preserveAspectRatio='none' "
+                                              "image-rendering='pixelated' href='" +
+                                                  kBlackWhitePng + "'/>"),
+                                          20,
+                                          10,
+                                          {{9, 5, RGB(0, 0, 0), 0}, {10, 5, kWhite, 0}}},
+                             // Shrunk seven times, the checkerboard is an even grey, not a pattern of its samples.
+                             FidelityCase{"ShrunkToItsMean",
+                                          Svg("9", "9", "<image width='9' height='9' href='" + kCheckerPng + "'/>"),
+                                          9,
+                                          9,
+                                          {{0, 1, RGB(128, 128, 128), 8},
+                                           {2, 4, RGB(128, 128, 128), 8},
+                                           {4, 7, RGB(128, 128, 128), 8},
+                                           {6, 1, RGB(128, 128, 128), 8},
+                                           {8, 4, RGB(128, 128, 128), 8}}}),
+                         CaseName);
+
 } // namespace
