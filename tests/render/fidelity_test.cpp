@@ -214,4 +214,20 @@ INSTANTIATE_TEST_SUITE_P(Image, FidelityTest,
                                            {8, 4, RGB(128, 128, 128), 8}}}),
                          CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    SvgImage, FidelityTest,
+    testing::Values(
+        // A 2 x 2 drawing whose left half is lime, in base64 and percent-encoded.
+        Square("Base64",
+               "<image " + kFull +
+                   "href='data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnI"
+                   "HdpZHRoPScyJyBoZWlnaHQ9JzInPjxyZWN0IHdpZHRoPScxJyBoZWlnaHQ9JzInIGZpbGw9JyMwMGZmMDAnLz48L3N2Zz4='/>",
+               {{5, 10, kLime, 0}, {15, 10, kWhite, 0}}),
+        Square("PercentEncoded",
+               "<image " + kFull +
+                   "href=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='2' height='2'%3E"
+                   "%3Crect width='1' height='2' fill='%2300ff00'/%3E%3C/svg%3E\"/>",
+               {{5, 10, kLime, 0}, {15, 10, kWhite, 0}})),
+    CaseName);
+
 } // namespace
