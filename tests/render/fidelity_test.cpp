@@ -230,4 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                {{5, 10, kLime, 0}, {15, 10, kWhite, 0}})),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    DashStart, FidelityTest,
+    testing::Values(
+        // One short dash: on a circle it lies at 3 o'clock, running down (it was at 12 o'clock).
+        Square("CircleStartsAtThreeOClock",
+               "<circle cx='10' cy='10' r='8' fill='none' stroke='lime' stroke-width='2' stroke-dasharray='4 60'/>",
+               {{18, 11, kLime, 48}, {10, 2, kWhite, 8}}),
+        // On a rounded rectangle it lies on the top edge, right of the top left corner.
+        Square("RoundedRectStartsOnTopEdge",
+               "<rect x='2' y='2' width='16' height='16' rx='4' fill='none' stroke='lime' stroke-width='2' "
+               "stroke-dasharray='4 100'/>",
+               {{8, 2, kLime, 8}, {2, 8, kWhite, 8}})),
+    CaseName);
+
 } // namespace
