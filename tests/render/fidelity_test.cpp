@@ -244,4 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
                {{8, 2, kLime, 8}, {2, 8, kWhite, 8}})),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    StrokeUnits, FidelityTest,
+    testing::Values(
+        // 0.5em of a font size of 20 is 10 wide (it was 6, measured against a font size of 12).
+        Square("EmOfTheElementsFontSize",
+               "<g font-size='20'><line x1='0' y1='10' x2='20' y2='10' stroke='lime' stroke-width='0.5em'/></g>",
+               {{10, 4, kWhite, 8}, {10, 5, kLime, 8}, {10, 14, kLime, 8}, {10, 15, kWhite, 8}})),
+    CaseName);
+
 } // namespace
