@@ -253,4 +253,29 @@ INSTANTIATE_TEST_SUITE_P(
                {{10, 4, kWhite, 8}, {10, 5, kLime, 8}, {10, 14, kLime, 8}, {10, 15, kWhite, 8}})),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    TransformOrigin, FidelityTest,
+    testing::Values(
+        // scale(2) about 10 10 takes the 10 x 10 square to -10..10: the lower right stays white.
+        Square("Length", "<rect width='10' height='10' fill='lime' transform='scale(2)' transform-origin='10 10'/>",
+               {{5, 5, kLime, 0}, {15, 15, kWhite, 0}}),
+        // Keywords, the vertical one first, are of the viewport: about its lower right corner the
+        // square at 5..10 grows to 0..10.
+        FidelityCase{"KeywordsOfTheViewport",
+                     Svg("10", "10",
+                         "<rect x='5' y='5' width='5' height='5' fill='lime' transform='scale(2)' "
+                         "transform-origin='bottom right'/>"),
+                     10,
+                     10,
+                     {{2, 2, kLime, 0}}},
+        // A length after a vertical keyword is not valid: the origin stays 0 0.
+        FidelityCase{"InvalidValueKeepsZero",
+                     Svg("10", "10",
+                         "<rect x='5' y='5' width='5' height='5' fill='lime' transform='scale(2)' "
+                         "transform-origin='top 10'/>"),
+                     10,
+                     10,
+                     {{2, 2, kWhite, 0}}}),
+    CaseName);
+
 } // namespace
