@@ -278,4 +278,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {{2, 2, kWhite, 0}}}),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    ContextPaint, FidelityTest,
+    testing::Values(
+        // A square marker filled with the stroke of its line (it was black).
+        Square("MarkerTakesTheShapesStroke",
+               "<marker id='m' markerWidth='6' markerHeight='6' refX='3' refY='3' markerUnits='userSpaceOnUse'>"
+               "<rect width='6' height='6' fill='context-stroke'/></marker>"
+               "<line x1='4' y1='10' x2='16' y2='10' stroke='lime' marker-start='url(#m)'/>",
+               {{2, 8, kLime, 0}}),
+        Square("UseCopyTakesTheUsesFill",
+               "<defs><rect id='r' " + kFull + "fill='context-fill'/></defs><use href='#r' fill='lime'/>",
+               {{10, 10, kLime, 0}}),
+        // The <use>'s gradient is laid over the <use>'s box in its own user space, not in that of the
+        // scaled square it copies: lime above the middle, blue below.
+        Square("GradientInTheContextsSpace",
+               "<linearGradient id='g' x2='0' y2='1'><stop offset='0.5' stop-color='lime'/>"
+               "<stop offset='0.5' stop-color='blue'/></linearGradient><defs><rect id='r' width='10' height='10' "
+               "fill='context-fill' transform='scale(2)'/></defs><use href='#r' fill='url(#g)'/>",
+               {{10, 5, kLime, 0}, {10, 15, RGB(0, 0, 255), 0}})),
+    CaseName);
+
 } // namespace
