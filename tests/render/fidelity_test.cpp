@@ -299,4 +299,13 @@ INSTANTIATE_TEST_SUITE_P(
                {{10, 5, kLime, 0}, {10, 15, RGB(0, 0, 255), 0}})),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(CssColor, FidelityTest,
+                         testing::Values(
+                             // Components apart by spaces, alpha after a slash (both were black).
+                             Square("SpaceSeparatedWithAlpha",
+                                    "<rect width='10' height='20' fill='rgb(0 255 0)'/>"
+                                    "<rect x='10' width='10' height='20' fill='rgb(0 255 0 / 50%)'/>",
+                                    {{5, 10, kLime, 0}, {15, 10, RGB(127, 255, 127), 2}})),
+                         CaseName);
+
 } // namespace
