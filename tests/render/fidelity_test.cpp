@@ -308,4 +308,16 @@ INSTANTIATE_TEST_SUITE_P(CssColor, FidelityTest,
                                     {{5, 10, kLime, 0}, {15, 10, RGB(127, 255, 127), 2}})),
                          CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    MarkerShorthand, FidelityTest,
+    testing::Values(
+        // From a style sheet it marks both ends of the upper line; as an attribute it is nothing.
+        Square("FromStyleSheetNotAttribute",
+               "<style>.a { marker: url(#m) }</style><marker id='m' markerWidth='6' markerHeight='6' refX='3' "
+               "refY='3' markerUnits='userSpaceOnUse'><rect width='6' height='6' fill='lime'/></marker>"
+               "<line class='a' x1='4' y1='5' x2='16' y2='5' stroke='black'/>"
+               "<line x1='4' y1='15' x2='16' y2='15' stroke='black' marker='url(#m)'/>",
+               {{2, 3, kLime, 0}, {18, 3, kLime, 0}, {2, 13, kWhite, 0}})),
+    CaseName);
+
 } // namespace
