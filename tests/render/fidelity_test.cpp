@@ -320,4 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
                {{2, 3, kLime, 0}, {18, 3, kLime, 0}, {2, 13, kWhite, 0}})),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(Inherit, FidelityTest,
+                         testing::Values(
+                             // opacity="inherit" takes the group's 0.5, and the group's own applies as well: a quarter.
+                             Square("OpacityTakesTheParents",
+                                    "<g opacity='0.5'><rect " + kFull + "fill='lime' opacity='inherit'/></g>",
+                                    {{10, 10, RGB(191, 255, 191), 2}})),
+                         CaseName);
+
 } // namespace
