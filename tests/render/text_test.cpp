@@ -1,0 +1,121 @@
+// Text as the renderer draws it with the Liberation fonts of the test prefix: which face a family
+// list comes to, kerning, and the text features of the patched library.
+#include "render/raster.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A rendered drawing's pixels, 0x00BBGGRR, row by row from the top.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool operator==(const Picture& other) const
+    {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+};
+
+// The columns and rows that hold a pixel darker than light grey; right < left when there is none.
+struct InkBox {
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+
+    bool Empty() const { return right < left; }
+    int Width() const { return right - left + 1; }
+};
+
+// Draws an SVG of width x height user units, with the given content, at its own size on white.
+Picture Draw(const std::string& body, int width = 240, int height = 80)
+{
+    TempDir dir;
+    const std::wstring path = dir.Write(L"text.svg", Svg(std::to_string(width), std::to_string(height), body));
+    int fittedWidth = 0;
+    int fittedHeight = 0;
+    Picture picture;
+    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), width, height, RGB(255, 255, 255), &fittedWidth, &fittedHeight,
+                                           false, false, false);
+    DibView view;
+    if (!bitmap || !ViewDib(bitmap, &view)) {
+        ADD_FAILURE() << "no picture for " << body;
+        if (bitmap)
+            DeleteObject(bitmap);
+        return picture;
+    }
+    picture.width = view.width;
+    picture.height = view.height;
+    for (int y = 0; y < view.height; ++y) {
+        for (int x = 0; x < view.width; ++x)
+            picture.pixels.push_back(view.Pixel(x, y));
+    }
+    DeleteObject(bitmap);
+    return picture;
+}
+
+InkBox FindInk(const Picture& picture)
+{
+    InkBox box{picture.width, picture.height, -1, -1};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t pixel = picture.At(x, y);
+            if (GetRValue(pixel) < 160 || GetGValue(pixel) < 160 || GetBValue(pixel) < 160) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    }
+    return box;
+}
+
+std::string Text(const std::string& attributes, const std::string& content = "Hamburg")
+{
+    return "<text x='10' y='50' font-size='32' " + attributes + ">" + content + "</text>";
+}
+
+struct SameDrawing {
+    const char* what;
+    std::string drawn;
+    std::string expected;
+};
+
+void ExpectSameDrawings(const std::vector<SameDrawing>& cases)
+{
+    for (const SameDrawing& c : cases) {
+        const Picture drawn = Draw(c.drawn);
+        EXPECT_FALSE(FindInk(drawn).Empty()) << c.what << ": no text drawn";
+        EXPECT_TRUE(drawn == Draw(c.expected)) << c.what;
+    }
+}
+
+TEST(TextFonts, FamilyNotInstalledIsDrawnWithAnInstalledFaceOfItsKind)
+{
+    // The prefix has neither Arial nor Times New Roman nor Courier New, only Liberation fonts.
+    const std::string sans = Text("font-family='Liberation Sans'");
+    const std::string serif = Text("font-family='Liberation Serif'");
+    const std::string mono = Text("font-family='Liberation Mono'");
+    ExpectSameDrawings({
+        {"no family", Text(""), sans},
+        {"unknown family", Text("font-family='No Such Family'"), sans},
+        {"sans-serif", Text("font-family='sans-serif'"), sans},
+        {"system-ui", Text("font-family='system-ui'"), sans},
+        {"serif", Text("font-family='serif'"), serif},
+        {"unknown serif family", Text("font-family='Times, No Such Sans'"), serif},
+        {"monospace", Text("font-family='monospace'"), mono},
+        {"a generic family of the list before a stand-in", Text("font-family=\"'Courier', serif\""), serif},
+        {"first installed of the list", Text("font-family=\"'No Such', 'Liberation Mono', serif\""), mono},
+    });
+}
+
+} // namespace
