@@ -118,4 +118,33 @@ TEST(TextFonts, FamilyNotInstalledIsDrawnWithAnInstalledFaceOfItsKind)
     });
 }
 
+TEST(TextFonts, WeightAndStyleChooseTheClosestFace)
+{
+    const std::string regular = Text("font-family='Liberation Sans'");
+    const std::string bold = Text("font-family='Liberation Sans' font-weight='bold'");
+    const std::string italic = Text("font-family='Liberation Sans' font-style='italic'");
+    ASSERT_FALSE(Draw(regular) == Draw(bold));
+    ASSERT_FALSE(Draw(regular) == Draw(italic));
+    ExpectSameDrawings({
+        {"700", Text("font-family='Liberation Sans' font-weight='700'"), bold},
+        {"600 takes the heavier face", Text("font-family='Liberation Sans' font-weight='600'"), bold},
+        {"900", Text("font-family='Liberation Sans' font-weight='900'"), bold},
+        {"300 takes the lighter, else the next heavier face", Text("font-family='Liberation Sans' font-weight='300'"),
+         regular},
+        {"500 takes 400 before 700", Text("font-family='Liberation Sans' font-weight='500'"), regular},
+        {"bolder than 400", Text("font-family='Liberation Sans' font-weight='bolder'"), bold},
+        {"lighter than 800 is 700",
+         "<g font-weight='800'>" + Text("font-family='Liberation Sans' font-weight='lighter'") + "</g>", bold},
+        {"lighter than 400 is 100",
+         "<g font-weight='bold'><g font-weight='normal'>" +
+             Text("font-family='Liberation Sans' font-weight='lighter'") + "</g></g>",
+         regular},
+        {"a weight that is no step of 100 is left out", Text("font-family='Liberation Sans' font-weight='650'"),
+         regular},
+        {"oblique takes the italic face", Text("font-family='Liberation Sans' font-style='oblique'"), italic},
+        {"family names ignore case", Text("font-family='LIBERATION serif, monospace' font-weight='bold'"),
+         Text("font-family='Liberation Serif' font-weight='bold'")},
+    });
+}
+
 } // namespace
