@@ -147,4 +147,27 @@ TEST(TextFonts, WeightAndStyleChooseTheClosestFace)
     });
 }
 
+TEST(TextKerning, PairsOfOneFontAreKernedAcrossRuns)
+{
+    // Liberation Sans kerns A and V, V and A, closer together.
+    const std::string font = "font-family='Liberation Sans' ";
+    const InkBox kerned = FindInk(Draw(Text(font, "AVAVAV")));
+    const InkBox unkerned = FindInk(Draw(Text(font + "font-kerning='none'", "AVAVAV")));
+    ASSERT_FALSE(kerned.Empty());
+    EXPECT_LE(kerned.Width(), unkerned.Width() - 8);
+
+    // A tspan boundary or a dx moves the following run by the pair's kerning, as if the text
+    // were drawn at once.
+    EXPECT_EQ(FindInk(Draw(Text(font, "AV<tspan>A</tspan>V<tspan fill='black'>AV</tspan>"))).Width(), kerned.Width());
+    EXPECT_EQ(FindInk(Draw(Text(font + "dx='0 1 1 1 1 1'", "AVAVAV"))).Width(), kerned.Width() + 5);
+
+    ExpectSameDrawings({
+        {"kerning length", Text(font + "kerning='0'", "AVAVAV"), Text(font + "font-kerning='none'", "AVAVAV")},
+        {"font-kerning in style", Text(font + "style='font-kerning: none'", "AVAVAV"),
+         Text(font + "font-kerning='none'", "AVAVAV")},
+        // An absolute position begins a new chunk: V is not kerned against the A before it.
+        {"absolute x", Text(font + "x='10 40'", "AV"), Text(font + "x='10 40' font-kerning='none'", "AV")},
+    });
+}
+
 } // namespace
