@@ -33,6 +33,7 @@ struct InkBox {
 
     bool Empty() const { return right < left; }
     int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
 };
 
 // Draws an SVG of width x height user units, with the given content, at its own size on white.
@@ -168,6 +169,51 @@ TEST(TextKerning, PairsOfOneFontAreKernedAcrossRuns)
         // An absolute position begins a new chunk: V is not kerned against the A before it.
         {"absolute x", Text(font + "x='10 40'", "AV"), Text(font + "x='10 40' font-kerning='none'", "AV")},
     });
+}
+
+std::string OnPath(const std::string& path, const std::string& textPathAttributes, const std::string& content)
+{
+    return "<defs><path id='p' d='" + path + "'/><g id='g'/></defs>" +
+           "<text font-family='Liberation Sans' font-size='32'><textPath " + textPathAttributes + ">" + content +
+           "</textPath></text>";
+}
+
+TEST(TextPath, CharactersAreLaidAlongTheShapeNamed)
+{
+    // Along a straight path the text stands as it would on that baseline.
+    const InkBox line = FindInk(Draw(Text("font-family='Liberation Sans'", "Hamburg")));
+    const InkBox alongLine = FindInk(Draw(OnPath("M 10 50 L 230 50", "href='#p'", "Hamburg")));
+    ASSERT_FALSE(line.Empty());
+    EXPECT_NEAR(alongLine.left, line.left, 1);
+    EXPECT_NEAR(alongLine.right, line.right, 1);
+    EXPECT_NEAR(alongLine.top, line.top, 1);
+    EXPECT_NEAR(alongLine.bottom, line.bottom, 1);
+
+    // Down a vertical path the word lies turned a quarter clockwise, its letters rising to the right
+    // of the path (descenders cross it), beginning at its start.
+    const InkBox down = FindInk(Draw(OnPath("M 200 5 L 200 235", "href='#p'", "Hamburg"), 240, 240));
+    EXPECT_GT(down.Height(), 2 * down.Width());
+    EXPECT_GE(down.top, 5);
+    EXPECT_GE(down.left, 200 - 10);
+    EXPECT_LE(down.right, 200 + 32);
+    EXPECT_GE(down.right, 200 + 16);
+
+    // startOffset moves the text along the path, by a length or a share of the path's length.
+    const InkBox offset = FindInk(Draw(OnPath("M 10 50 L 230 50", "href='#p' startOffset='20'", "Hamburg")));
+    EXPECT_NEAR(offset.left, line.left + 20, 1);
+    EXPECT_EQ(FindInk(Draw(OnPath("M 10 50 L 210 50", "href='#p' startOffset='10%'", "Hamburg"))).left, offset.left);
+
+    // Characters whose middle lies beyond the end of the path are left out.
+    const InkBox shortPath = FindInk(Draw(OnPath("M 10 50 L 60 50", "href='#p'", "Hamburg")));
+    EXPECT_LT(shortPath.right, 60 + 16);
+    EXPECT_LT(shortPath.Width(), line.Width() / 2);
+}
+
+TEST(TextPath, NothingIsDrawnWithoutAShape)
+{
+    for (const std::string& attributes : {std::string(""), std::string("href='#g'"), std::string("href='#none'")}) {
+        EXPECT_TRUE(FindInk(Draw(OnPath("M 10 50 L 230 50", attributes, "Hamburg"))).Empty()) << attributes;
+    }
 }
 
 } // namespace
