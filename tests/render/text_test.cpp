@@ -216,4 +216,16 @@ TEST(TextPath, NothingIsDrawnWithoutAShape)
     }
 }
 
+TEST(TextLayout, CollapsedSpaceAtTheEndIsNotAligned)
+{
+    const std::string anchored = "font-family='Liberation Sans' x='230' text-anchor='end'";
+    const Picture bare = Draw(Text(anchored, "Hamburg"));
+    ExpectSameDrawings({
+        {"line break and indent before the end", Text(anchored, "\n    Hamburg\n  "), Text(anchored, "Hamburg")},
+        {"space in a tspan at the end", Text(anchored, "Hamburg<tspan> </tspan>"), Text(anchored, "Hamburg")},
+    });
+    // Preserved, the space keeps its place and moves the word to the left.
+    EXPECT_LT(FindInk(Draw(Text(anchored + " xml:space='preserve'", "Hamburg "))).right, FindInk(bare).right - 4);
+}
+
 } // namespace
