@@ -228,4 +228,29 @@ TEST(TextLayout, CollapsedSpaceAtTheEndIsNotAligned)
     EXPECT_LT(FindInk(Draw(Text(anchored + " xml:space='preserve'", "Hamburg "))).right, FindInk(bare).right - 4);
 }
 
+TEST(TextLayout, BaselineShiftFollowsTheFontAndTheNesting)
+{
+    // Liberation Sans raises superscripts by 977 and lowers subscripts by 283 of its 2048 units.
+    const std::string font = "font-family='Liberation Sans'";
+    auto low = [&](const std::string& content) {
+        return "<text x='10' y='90' font-size='32' " + font + ">" + content + "</text>";
+    };
+    const int top = FindInk(Draw(low("H"), 240, 120)).top;
+    const struct {
+        const char* content;
+        double raised;
+    } cases[] = {
+        {"<tspan baseline-shift='super'>H</tspan>", 32.0 * 977 / 2048},
+        {"<tspan baseline-shift='sub'>H</tspan>", -32.0 * 283 / 2048},
+        {"<tspan baseline-shift='super'><tspan baseline-shift='super'>H</tspan></tspan>", 2 * 32.0 * 977 / 2048},
+        {"<tspan baseline-shift='super'><tspan baseline-shift='inherit'>H</tspan></tspan>", 2 * 32.0 * 977 / 2048},
+        {"<tspan baseline-shift='10'><tspan baseline-shift='-25%'>H</tspan></tspan>", 10 - 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(top - FindInk(Draw(low(c.content), 240, 120)).top, c.raised, 1.0) << c.content;
+
+    // On the text element it has no baseline to shift from.
+    EXPECT_TRUE(Draw(Text(font + " baseline-shift='super'")) == Draw(Text(font)));
+}
+
 } // namespace
