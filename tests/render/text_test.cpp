@@ -253,4 +253,30 @@ TEST(TextLayout, BaselineShiftFollowsTheFontAndTheNesting)
     EXPECT_TRUE(Draw(Text(font + " baseline-shift='super'")) == Draw(Text(font)));
 }
 
+TEST(TextDecoration, LinesArePaintedByTheElementThatAsksForThem)
+{
+    // Liberation Sans: underline 67 units below the baseline, 150 thick; strike-through 530
+    // above it, 102 thick; 2048 units to the em. The text's baseline is at y 50, 32 units high.
+    const std::string font = "font-family='Liberation Sans' font-size='32'";
+    const int underline = 50 + 67 * 32 / 2048;
+    const int strikeout = static_cast<int>(50 - 530.0 * 32 / 2048);
+    const Picture underlined = Draw("<g text-decoration='underline'><text x='10' y='50' fill='#00ff00' " + font +
+                                    "><tspan fill='#0000ff'>Hamburg</tspan></text></g>");
+    const InkBox word = FindInk(Draw("<text x='10' y='50' " + font + ">Hamburg</text>"));
+    for (int x = word.left + 2; x < word.left + word.Width() / 2; x += 7)
+        EXPECT_EQ(underlined.At(x, underline), RGB(0, 255, 0)) << x;
+
+    // The line through is drawn over the glyphs, here in the colour of the tspan that asks for it.
+    const Picture struck = Draw("<text x='10' y='50' " + font +
+                                "><tspan fill='#ff0000' text-decoration='line-through'>I<tspan "
+                                "fill='#0000ff'>I</tspan></tspan></text>");
+    const InkBox stems = FindInk(Draw("<text x='10' y='50' " + font + ">II</text>"));
+    EXPECT_EQ(struck.At(stems.right - 1, strikeout), RGB(255, 0, 0));
+    EXPECT_EQ(struck.At(stems.right - 1, strikeout + 6), RGB(0, 0, 255));
+
+    // Lines set apart by commas are no valid value.
+    EXPECT_TRUE(Draw(Text("font-family='Liberation Sans' text-decoration='underline,overline'")) ==
+                Draw(Text("font-family='Liberation Sans'")));
+}
+
 } // namespace
