@@ -1,5 +1,6 @@
 // Text as the renderer draws it with the Liberation fonts of the test prefix: which face a family
-// list comes to, kerning, and the text features of the patched library.
+// list comes to, kerning, and the text features of the patched library; paint-order, which shapes
+// follow too.
 #include "render/raster.h"
 
 #include "support/test_support.h"
@@ -277,6 +278,34 @@ TEST(TextDecoration, LinesArePaintedByTheElementThatAsksForThem)
     // Lines set apart by commas are no valid value.
     EXPECT_TRUE(Draw(Text("font-family='Liberation Sans' text-decoration='underline,overline'")) ==
                 Draw(Text("font-family='Liberation Sans'")));
+}
+
+TEST(PaintOrder, StrokeFirstLeavesTheFillWhole)
+{
+    // A stroke wider than the letters covers their fill unless it is painted first, also the
+    // stroke of a following tspan.
+    const std::string font = "font-family='Liberation Sans' font-size='32' fill='#0000ff' stroke='#ff0000' "
+                             "stroke-width='14'";
+    const InkBox stems = FindInk(Draw("<text x='10' y='50' font-family='Liberation Sans' font-size='32'>II</text>"));
+    const int firstStem = stems.left + 1;
+    const int y = 40;
+    EXPECT_EQ(Draw("<text x='10' y='50' " + font + ">I<tspan>I</tspan></text>").At(firstStem, y), RGB(255, 0, 0));
+    for (const std::string& text :
+         {"<text x='10' y='50' paint-order='stroke' " + font + ">I<tspan>I</tspan></text>",
+          "<g paint-order='stroke markers'><text x='10' y='50' " + font + ">I<tspan>I</tspan></text></g>",
+          "<text x='10' y='50' " + font + " style='paint-order: stroke'>II</text>"}) {
+        EXPECT_EQ(Draw(text).At(firstStem, y), RGB(0, 0, 255)) << text;
+    }
+    // A layer named twice makes no valid value.
+    EXPECT_EQ(Draw("<text x='10' y='50' paint-order='stroke stroke' " + font + ">II</text>").At(firstStem, y),
+              RGB(255, 0, 0));
+
+    // Shapes: the inner half of the stroke lies under the fill.
+    const std::string rect = "<rect x='40' y='20' width='100' height='40' fill='#0000ff' stroke='#ff0000' "
+                             "stroke-width='10' ";
+    EXPECT_EQ(Draw(rect + "/>").At(42, 40), RGB(255, 0, 0));
+    EXPECT_EQ(Draw(rect + "paint-order='stroke'/>").At(42, 40), RGB(0, 0, 255));
+    EXPECT_EQ(Draw(rect + "paint-order='stroke'/>").At(37, 40), RGB(255, 0, 0));
 }
 
 } // namespace
