@@ -308,4 +308,16 @@ TEST(PaintOrder, StrokeFirstLeavesTheFillWhole)
     EXPECT_EQ(Draw(rect + "paint-order='stroke'/>").At(37, 40), RGB(255, 0, 0));
 }
 
+TEST(TextLayout, TrefDrawsTheTextOfTheElementItNames)
+{
+    const std::string defs = "<defs><text id='t'>Ham<tspan fill='red'>burg</tspan></text><g id='g'/></defs>";
+    const std::string font = "font-family='Liberation Sans'";
+    ExpectSameDrawings({
+        {"tref", defs + Text(font, "<tref href='#t'/>"), Text(font, "Hamburg")},
+        {"tref with a position", defs + Text(font, "x<tref x='120' href='#t'/>"),
+         Text(font, "x<tspan x='120'>Hamburg</tspan>")},
+    });
+    EXPECT_TRUE(FindInk(Draw(defs + Text(font, "<tref href='#g'/><tref href='#none'/>"))).Empty());
+}
+
 } // namespace
