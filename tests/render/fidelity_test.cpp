@@ -230,4 +230,102 @@ INSTANTIATE_TEST_SUITE_P(
                {{5, 10, kLime, 0}, {15, 10, kWhite, 0}})),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    DashStart, FidelityTest,
+    testing::Values(
+        // One short dash: on a circle it lies at 3 o'clock, running down (it was at 12 o'clock).
+        Square("CircleStartsAtThreeOClock",
+               "<circle cx='10' cy='10' r='8' fill='none' stroke='lime' stroke-width='2' stroke-dasharray='4 60'/>",
+               {{18, 11, kLime, 48}, {10, 2, kWhite, 8}}),
+        // On a rounded rectangle it lies on the top edge, right of the top left corner.
+        Square("RoundedRectStartsOnTopEdge",
+               "<rect x='2' y='2' width='16' height='16' rx='4' fill='none' stroke='lime' stroke-width='2' "
+               "stroke-dasharray='4 100'/>",
+               {{8, 2, kLime, 8}, {2, 8, kWhite, 8}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    StrokeUnits, FidelityTest,
+    testing::Values(
+        // 0.5em of a font size of 20 is 10 wide (it was 6, measured against a font size of 12).
+        Square("EmOfTheElementsFontSize",
+               "<g font-size='20'><line x1='0' y1='10' x2='20' y2='10' stroke='lime' stroke-width='0.5em'/></g>",
+               {{10, 4, kWhite, 8}, {10, 5, kLime, 8}, {10, 14, kLime, 8}, {10, 15, kWhite, 8}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    TransformOrigin, FidelityTest,
+    testing::Values(
+        // scale(2) about 10 10 takes the 10 x 10 square to -10..10: the lower right stays white.
+        Square("Length", "<rect width='10' height='10' fill='lime' transform='scale(2)' transform-origin='10 10'/>",
+               {{5, 5, kLime, 0}, {15, 15, kWhite, 0}}),
+        // Keywords, the vertical one first, are of the viewport: about its lower right corner the
+        // square at 5..10 grows to 0..10.
+        FidelityCase{"KeywordsOfTheViewport",
+                     Svg("10", "10",
+                         "<rect x='5' y='5' width='5' height='5' fill='lime' transform='scale(2)' "
+                         "transform-origin='bottom right'/>"),
+                     10,
+                     10,
+                     {{2, 2, kLime, 0}}},
+        // A length after a vertical keyword is not valid: the origin stays 0 0.
+        FidelityCase{"InvalidValueKeepsZero",
+                     Svg("10", "10",
+                         "<rect x='5' y='5' width='5' height='5' fill='lime' transform='scale(2)' "
+                         "transform-origin='top 10'/>"),
+                     10,
+                     10,
+                     {{2, 2, kWhite, 0}}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    ContextPaint, FidelityTest,
+    testing::Values(
+        // A square marker filled with the stroke of its line (it was black).
+        Square("MarkerTakesTheShapesStroke",
+               "<marker id='m' markerWidth='6' markerHeight='6' refX='3' refY='3' markerUnits='userSpaceOnUse'>"
+               "<rect width='6' height='6' fill='context-stroke'/></marker>"
+               "<line x1='4' y1='10' x2='16' y2='10' stroke='lime' marker-start='url(#m)'/>",
+               {{2, 8, kLime, 0}}),
+        Square("UseCopyTakesTheUsesFill",
+               "<defs><rect id='r' " + kFull + "fill='context-fill'/></defs><use href='#r' fill='lime'/>",
+               {{10, 10, kLime, 0}}),
+        // The <use>'s gradient is laid over the <use>'s box in its own user space, not in that of the
+        // scaled square it copies: lime above the middle, blue below.
+        Square("GradientInTheContextsSpace",
+               "<linearGradient id='g' x2='0' y2='1'><stop offset='0.5' stop-color='lime'/>"
+               "<stop offset='0.5' stop-color='blue'/></linearGradient><defs><rect id='r' width='10' height='10' "
+               "fill='context-fill' transform='scale(2)'/></defs><use href='#r' fill='url(#g)'/>",
+               {{10, 5, kLime, 0}, {10, 15, RGB(0, 0, 255), 0}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(CssColor, FidelityTest,
+                         testing::Values(
+                             // Components apart by spaces, alpha after a slash (both were black).
+                             Square("SpaceSeparatedWithAlpha",
+                                    "<rect width='10' height='20' fill='rgb(0 255 0)'/>"
+                                    "<rect x='10' width='10' height='20' fill='rgb(0 255 0 / 50%)'/>",
+                                    {{5, 10, kLime, 0}, {15, 10, RGB(127, 255, 127), 2}})),
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    MarkerShorthand, FidelityTest,
+    testing::Values(
+        // From a style sheet it marks both ends of the upper line; as an attribute it is nothing.
+        Square("FromStyleSheetNotAttribute",
+               "<style>.a { marker: url(#m) }</style><marker id='m' markerWidth='6' markerHeight='6' refX='3' "
+               "refY='3' markerUnits='userSpaceOnUse'><rect width='6' height='6' fill='lime'/></marker>"
+               "<line class='a' x1='4' y1='5' x2='16' y2='5' stroke='black'/>"
+               "<line x1='4' y1='15' x2='16' y2='15' stroke='black' marker='url(#m)'/>",
+               {{2, 3, kLime, 0}, {18, 3, kLime, 0}, {2, 13, kWhite, 0}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Inherit, FidelityTest,
+                         testing::Values(
+                             // opacity="inherit" takes the group's 0.5, and the group's own applies as well: a quarter.
+                             Square("OpacityTakesTheParents",
+                                    "<g opacity='0.5'><rect " + kFull + "fill='lime' opacity='inherit'/></g>",
+                                    {{10, 10, RGB(191, 255, 191), 2}})),
+                         CaseName);
+
 } // namespace
