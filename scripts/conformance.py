@@ -61,6 +61,29 @@ def png_size(path):
     return struct.unpack(">II", header[16:24])
 
 
+def run_host(args, svg, width, height, picture, reference):
+    """The host's exit code, differing pixels, pixels and seconds for one test."""
+    # Output goes to a file, not a pipe: Wine's helper processes outlive a run and would hold a
+    # pipe open after the host has exited.
+    log = picture + ".txt"
+    start = time.monotonic()
+    with open(log, "wb") as output:
+        try:
+            code = subprocess.run([args.runner, wine_path(args.host), "thumb", wine_path(args.plugin), wine_path(svg),
+                                   str(width), str(height), wine_path(picture), "--reference", wine_path(reference)],
+                                  stdout=output, stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS).returncode
+        except subprocess.TimeoutExpired:
+            code = "timeout"
+    seconds = time.monotonic() - start
+    differing, pixels = "", ""
+    with open(log, errors="replace") as output:
+        for line in output:
+            if line.startswith("differing: "):
+                differing, _, pixels = line[11:].split()
+    os.remove(log)
+    return code, differing, pixels, seconds
+
+
 def render(args):
     root = tests_folder(args.suite)
     tests = list_tests(args.suite)
@@ -74,25 +97,12 @@ def render(args):
             if os.path.exists(picture):
                 os.remove(picture)
             width, height = png_size(reference)
-            # Output goes to a file, not a pipe: Wine's helper processes outlive a run and would
-            # hold a pipe open after the host has exited.
-            log = picture + ".txt"
-            start = time.monotonic()
-            with open(log, "wb") as output:
-                try:
-                    code = subprocess.run([args.runner, wine_path(args.host), "thumb", wine_path(args.plugin),
-                                           wine_path(svg), str(width), str(height), wine_path(picture),
-                                           "--reference", wine_path(reference)],
-                                          stdout=output, stderr=subprocess.STDOUT, timeout=TIMEOUT_SECONDS).returncode
-                except subprocess.TimeoutExpired:
-                    code = "timeout"
-            seconds = time.monotonic() - start
-            differing, pixels = "", ""
-            with open(log, errors="replace") as output:
-                for line in output:
-                    if line.startswith("differing: "):
-                        differing, _, pixels = line[11:].split()
-            os.remove(log)
+            # A host that ends without its verdict is run once more: under load Wine now and then
+            # fails to start a program at all.
+            for _ in range(2):
+                code, differing, pixels, seconds = run_host(args, svg, width, height, picture, reference)
+                if differing:
+                    break
             out.write(f"{test}\t{code}\t{differing}\t{pixels}\t{seconds:.3f}\n")
             out.flush()
             if number % 100 == 0:

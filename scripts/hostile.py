@@ -118,6 +118,13 @@ def cases():
     yield "arc-to-3e38", svg('width="100" height="100"', '<path d="M.7 0A.8.7 0 0 0 3e38.1" stroke="black"/>')
     yield "curve-to-8e6", svg('width="256" height="269"', '<path d="M100 100C0 0 0 0 8147597 62Z" fill="red"/>')
     yield "text-1e6-chars", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "a" * 10**6 + "</text>")
+    # A thousand trefs of a text of 100,000 characters, and a text path a million characters long.
+    yield "tref-fanout", svg('width="100" height="100"',
+                             f'<defs><text id="t">{"x" * 100000}</text></defs><text y="50" {FONT}>'
+                             + '<tref href="#t"/>' * 1000 + "</text>")
+    yield "textpath-1e6-chars", svg('width="1000" height="1000"',
+                                    '<path id="p" d="M0 500 C 250 0 750 1000 1000 500"/>'
+                                    f'<text {FONT}><textPath href="#p">' + "AV" * 500000 + "</textPath></text>")
     yield "pattern-tiny-tile", svg('width="1000" height="1000"',
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
                                    '<rect width="0.005" height="0.005"/></pattern>'
