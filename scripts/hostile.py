@@ -22,6 +22,9 @@ import sys
 import time
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_paths import wine_path  # noqa: E402
+
 SVG = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
 
 
@@ -125,9 +128,6 @@ def generate(folder):
         print(f"{name}: {os.path.getsize(path)} bytes")
 
 
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
 
 def measure(command, timeout, log):
     """Output, exit code, whether it was killed, wall seconds, CPU seconds and peak resident MB of
@@ -164,12 +164,12 @@ def run(folder, report_base):
     with open(ordinary, "w") as out:
         out.write(SVG + ' width="100" height="100"><rect width="50" height="50" fill="red"/></svg>')
     baseline = {}
-    for kind, command in commands(wine_run, host, plugin, windows_path(ordinary), scratch).items():
+    for kind, command in commands(wine_run, host, plugin, wine_path(ordinary), scratch).items():
         baseline[kind] = measure(command, timeout, os.path.join(scratch, f"ordinary.{kind.split()[0]}.txt"))[3]
     rows = []
     files = sorted(f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
     for name in files:
-        path = windows_path(os.path.join(folder, name))
+        path = wine_path(os.path.join(folder, name))
         size = os.path.getsize(os.path.join(folder, name))
         for kind, command in commands(wine_run, host, plugin, path, scratch).items():
             # A file of its own for each run: Wine's helper processes may outlive a run and still
@@ -199,10 +199,10 @@ def commands(wine_run, host, plugin, path, scratch):
 
 def all_commands(wine_run, host, plugin, path, scratch):
     return {
-        "thumb 256x256": [wine_run, host, "thumb", windows_path(plugin), path, "256", "256",
-                          windows_path(os.path.join(scratch, "thumb.png"))],
-        "view 1024x768": [wine_run, host, "view", windows_path(plugin), path, "--size", "1024x768",
-                          "--script", "wheel 120 512 384", "--shot", windows_path(os.path.join(scratch, "view.png"))],
+        "thumb 256x256": [wine_run, host, "thumb", wine_path(plugin), path, "256", "256",
+                          wine_path(os.path.join(scratch, "thumb.png"))],
+        "view 1024x768": [wine_run, host, "view", wine_path(plugin), path, "--size", "1024x768",
+                          "--script", "wheel 120 512 384", "--shot", wine_path(os.path.join(scratch, "view.png"))],
     }
 
 
