@@ -1,4 +1,5 @@
-// The Lister plugin interface as this plugin uses it: constants, and the exported functions.
+// The Lister plugin interface as this plugin uses it: constants, and the exported functions, which
+// host/ defines.
 #pragma once
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 // What the user waits for in the file manager: a zoom step in the viewer window, a folder of thumbnails.
 #include "bench/sections.h"
 
-#include "host/lister_api.h"
-#include "viewer/viewer_state.h"
+#include "base/lister_api.h"
+#include "viewer/viewer_ops.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
-// Save Image As: the Save dialog for a viewer window's drawing, and the name rules it follows.
-#include "export/save_image.h"
+// Save Image As: the Save dialog for a drawing, and the name rules it follows.
+#include "dialogs/save_dialog.h"
 
 #include "export/export_image.h"
 
@@ -23,7 +23,7 @@ void ShowSaveError(HWND owner, const wchar_t* text)
 SaveProposal ProposeSaveName(const wchar_t* sourcePath)
 {
     SaveProposal proposal;
-    const size_t length = wcsnlen(sourcePath, kViewerPathLength - 1);
+    const size_t length = wcsnlen(sourcePath, kPathLength - 1);
     const wchar_t* end = sourcePath + length;
     const wchar_t* filePart = sourcePath;
     for (const wchar_t* c = sourcePath; c < end; ++c)
@@ -53,18 +53,13 @@ ExportFormat ExportFormatFor(const wchar_t* chosenPath, unsigned extensionOffset
     return ExportFormat::Unsupported;
 }
 
-void SaveImageAs(ViewerState* state, HWND viewerWindow)
+void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
 {
-    if (!state || !state->bitmap)
-        return;
-    HWND owner = GetAncestor(viewerWindow, GA_ROOT);
-    // The dialog runs its own message loop: the window may render anew or load another file
-    // meanwhile, so the export works from this copy of what was shown when the user asked.
-    const int width = state->bitmapWidth;
-    const int height = state->bitmapHeight;
-    wchar_t source[kViewerPathLength];
-    const size_t length = wcsnlen(state->path, kViewerPathLength - 1);
-    wmemcpy(source, state->path, length);
+    // The caller's strings may change while the dialog runs its message loop: the window may
+    // render anew or load another file meanwhile. The export works from a copy of the name.
+    wchar_t source[kPathLength];
+    const size_t length = wcsnlen(sourcePath, kPathLength - 1);
+    wmemcpy(source, sourcePath, length);
     source[length] = L'\0';
 
     SaveProposal proposal = ProposeSaveName(source);
@@ -74,7 +69,7 @@ void SaveImageAs(ViewerState* state, HWND viewerWindow)
     dialog.lpstrFilter = kFilter;
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = proposal.name;
-    dialog.nMaxFile = kViewerPathLength;
+    dialog.nMaxFile = kPathLength;
     dialog.lpstrInitialDir = proposal.folder[0] ? proposal.folder : nullptr;
     dialog.lpstrTitle = kTitle;
     dialog.Flags = OFN_EXPLORER | OFN_NOTESTFILECREATE | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;

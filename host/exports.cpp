@@ -1,9 +1,7 @@
 // The library's entry point and the functions Lister calls beside viewer windows: detection
 // string, thumbnails and default parameters.
-#include "host/boundary.h"
-#include "host/lister_api.h"
-#include "host/viewer_class.h"
-
+#include "base/boundary.h"
+#include "base/lister_api.h"
 #include "render/raster.h"
 
 #include <cstring>
@@ -15,10 +13,10 @@ constexpr char kDetectString[] = "EXT=\"SVG\" | EXT=\"SVGZ\"";
 
 } // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+// Nothing to do for any reason: the viewer class is unregistered when its last window closes,
+// since user32 may not be called under the loader lock that DllMain runs in.
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
 {
-    if (reason == DLL_PROCESS_DETACH)
-        UnregisterViewerClass();
     return TRUE;
 }
 
@@ -34,9 +32,11 @@ extern "C" void __stdcall ListGetDetectString(char* detectString, int maxLength)
 extern "C" HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char*, int)
 {
     return Guarded<HBITMAP>(nullptr, [&] {
+        // Enlarged to fill the box, transparent parts on white.
+        DisplayOptions options;
+        options.allowEnlarge = true;
         int fittedWidth = 0, fittedHeight = 0;
-        return RenderToDisplayBitmap(fileName, width, height, RGB(255, 255, 255), &fittedWidth, &fittedHeight,
-                                     false, true, false);
+        return RenderToDisplayBitmap(fileName, width, height, options, &fittedWidth, &fittedHeight);
     });
 }
 

@@ -1,8 +1,9 @@
 // The parts of reading drawings that touch the disk: the whole file, the parsed document, the
 // animation scan of a file. Everything else about sources builds for any platform.
-#include "render/source.h"
+#include "render/source_file.h"
 
 #include "render/animation.h"
+#include "render/source.h"
 
 #include <windows.h>
 

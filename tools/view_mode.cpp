@@ -13,12 +13,17 @@
 //   click <x> <y>             left click
 //   dblclick <x> <y>          left double-click
 //   rclick <x> <y> <item>     right click, then menu item 1 or 2 (0 dismisses the menu)
-//   save <path>               the Save button, then the Save dialog filled in and confirmed
-//   settings <theme> <0|1>    the Settings button, then both controls set and OK
+//   save <path>               the ToolbarButton::Save button, then the ToolbarButton::Save dialog filled in and confirmed
+//   settings <theme> <0|1>    the ToolbarButton::Settings button, then both controls set and OK
 #include "tools/view_mode.h"
 
 #include "tools/plugin.h"
 #include "tools/png_out.h"
+
+// The plugin's own constants and toolbar geometry, so that the host clicks where the plugin draws.
+#include "base/lister_api.h"
+#include "resources/resource.h"
+#include "viewer/toolbar_math.h"
 
 #include <atomic>
 #include <cstdio>
@@ -32,13 +37,7 @@
 namespace {
 
 constexpr wchar_t kHostClass[] = L"lumetra-host-lister";
-constexpr WORD kItmFit = 0xFFFB;
-constexpr int kDarkModeFlag = 128;
-// Toolbar buttons, counted from the right edge of the client area.
-constexpr int kSaveButtonFromRight = 54;
-constexpr int kSettingsButtonFromRight = 22;
-constexpr int kButtonCentreY = 22;
-// Controls of the plugin's settings dialog and of the system Save dialog's name box.
+// Controls of the plugin's settings dialog and of the system ToolbarButton::Save dialog's name box.
 constexpr int kThemeCombo = 1001;
 constexpr int kCheckerboardBox = 1002;
 constexpr int kSaveNameCombo = 0x47C;
@@ -56,7 +55,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 {
     switch (message) {
     case WM_COMMAND:
-        if (HIWORD(wParam) == kItmFit) {
+        if (HIWORD(wParam) == itm_fit) {
             std::printf("fit %u\n", static_cast<unsigned>(LOWORD(wParam)));
             std::fflush(stdout);
             return 0;
@@ -195,12 +194,15 @@ bool DriveModal(const wchar_t* className, const wchar_t* title, const std::funct
     return found;
 }
 
-void ClickToolbarButton(int fromRight)
+// A click in the middle of the button, where the plugin's own geometry puts it.
+void ClickToolbarButton(ToolbarButton button)
 {
     RECT client;
     GetClientRect(host->viewer, &client);
-    SendMouse(WM_LBUTTONDOWN, MK_LBUTTON, client.right - fromRight, kButtonCentreY);
-    SendMouse(WM_LBUTTONUP, 0, client.right - fromRight, kButtonCentreY);
+    const ButtonRect rect = ToolbarButtonRect(client.right, button);
+    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    SendMouse(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    SendMouse(WM_LBUTTONUP, 0, x, y);
 }
 
 bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const std::wstring& step)
@@ -262,7 +264,7 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
                     SetDlgItemTextW(dialog, kSaveNameEdit, target.c_str());
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             },
-            [] { ClickToolbarButton(kSaveButtonFromRight); });
+            [] { ClickToolbarButton(ToolbarButton::Save); });
     } else if (verb == L"settings") {
         int theme = 0, checkerboard = 0;
         if (!(words >> theme >> checkerboard))
@@ -270,11 +272,11 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
         return DriveModal(
             L"#32770", L"Vistrel Settings",
             [theme, checkerboard](HWND dialog) {
-                SendDlgItemMessageW(dialog, kThemeCombo, CB_SETCURSEL, theme, 0);
-                CheckDlgButton(dialog, kCheckerboardBox, checkerboard ? BST_CHECKED : BST_UNCHECKED);
+                SendDlgItemMessageW(dialog, IDC_COLOR_THEME, CB_SETCURSEL, theme, 0);
+                CheckDlgButton(dialog, IDC_CHECKERBOARD, checkerboard ? BST_CHECKED : BST_UNCHECKED);
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             },
-            [] { ClickToolbarButton(kSettingsButtonFromRight); });
+            [] { ClickToolbarButton(ToolbarButton::Settings); });
     } else {
         return false;
     }
@@ -377,7 +379,7 @@ int RunView(int argc, wchar_t** argv)
     ShowWindow(view.frame, SW_SHOW);
     UpdateWindow(view.frame);
 
-    const int showFlags = dark ? kDarkModeFlag : 0;
+    const int showFlags = dark ? lcp_darkmode : 0;
     std::wstring file = argv[3];
     view.viewer = CallExport("ListLoadW", view.plugin.loadW, view.frame, &file[0], showFlags);
     std::printf("load %s\n", view.viewer ? "window" : "none");

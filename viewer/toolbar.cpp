@@ -1,9 +1,7 @@
-// The toolbar of the viewer window: five buttons drawn over the image, and their clicks.
+// The toolbar of the viewer window: five buttons drawn over the image, and their actions.
 #include "viewer/toolbar.h"
 
-#include "export/save_image.h"
-#include "settings/settings_dialog.h"
-#include "viewer/view_math.h"
+#include "viewer/viewer_ops.h"
 
 #include <iterator>
 
@@ -44,22 +42,22 @@ void DrawIcon(HDC dc, const RECT& r, ToolbarButton button)
     const int cy = (r.top + r.bottom) / 2;
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
     switch (button) {
-    case ZoomIn:
-    case ZoomOut:
-        Magnifier(dc, cx, cy, button == ZoomIn);
+    case ToolbarButton::ZoomIn:
+    case ToolbarButton::ZoomOut:
+        Magnifier(dc, cx, cy, button == ToolbarButton::ZoomIn);
         break;
-    case Fit:
+    case ToolbarButton::Fit:
         Polyline(dc, {{L + 6, T + 12}, {L + 6, T + 6}, {L + 12, T + 6}});
         Polyline(dc, {{R - 12, T + 6}, {R - 6, T + 6}, {R - 6, T + 12}});
         Polyline(dc, {{L + 6, B - 12}, {L + 6, B - 6}, {L + 12, B - 6}});
         Polyline(dc, {{R - 12, B - 6}, {R - 6, B - 6}, {R - 6, B - 12}});
         break;
-    case Save:
+    case ToolbarButton::Save:
         Polyline(dc, {{cx, cy - 8}, {cx, cy + 3}});
         Polyline(dc, {{cx - 4, cy - 1}, {cx, cy + 3}, {cx + 5, cy - 2}});
         Polyline(dc, {{cx - 8, cy + 3}, {cx - 8, cy + 8}, {cx + 8, cy + 8}, {cx + 8, cy + 3}});
         break;
-    case Settings:
+    case ToolbarButton::Settings:
         Gear(dc, cx, cy);
         break;
     }
@@ -94,35 +92,33 @@ void DrawToolbarButton(HDC dc, const RECT& rect, ToolbarButton button, const Pal
 
 void DrawToolbarButtons(HDC dc, const RECT& client, ToolbarButton first, ToolbarButton last, const Palette& palette)
 {
-    for (int button = first; button <= last; ++button) {
+    for (int button = static_cast<int>(first); button <= static_cast<int>(last); ++button) {
         const auto which = static_cast<ToolbarButton>(button);
         DrawToolbarButton(dc, ToRect(ToolbarButtonRect(client.right, which)), which, palette);
     }
 }
 
-bool HitTestToolbar(ViewerState* state, HWND window, int x, int y)
+void RunToolbarButton(ViewerState* state, HWND window, ToolbarButton button)
 {
-    RECT client = {};
-    GetClientRect(window, &client);
-    const int button = ToolbarButtonAt(client.right, x, y, state->bitmap != nullptr);
     switch (button) {
-    case Settings:
-        OpenSettingsDialog(window);
-        return true;
-    case ZoomIn:
-    case ZoomOut: {
+    case ToolbarButton::Settings:
+        OpenViewerSettings(window);
+        break;
+    case ToolbarButton::ZoomIn:
+    case ToolbarButton::ZoomOut: {
         // About the centre of the image area, which for an animated drawing ends above the notice bar.
-        const Size area = ImageArea(client.right - client.left, client.bottom - client.top, state->animated);
-        ApplyZoom(state, window, button == ZoomIn ? 1 : -1, (client.right - client.left) / 2, area.height / 2);
-        return true;
+        RECT client = {};
+        GetClientRect(window, &client);
+        const Size area = ClientImageArea(state, window);
+        ApplyZoom(state, window, button == ToolbarButton::ZoomIn ? 1 : -1, (client.right - client.left) / 2,
+                  area.height / 2);
+        break;
     }
-    case Fit:
+    case ToolbarButton::Fit:
         ResetToFit(state, window);
-        return true;
-    case Save:
-        SaveImageAs(state, window);
-        return true;
-    default:
-        return false;
+        break;
+    case ToolbarButton::Save:
+        SaveViewerImage(state, window);
+        break;
     }
 }

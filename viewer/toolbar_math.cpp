@@ -13,20 +13,22 @@ constexpr int kWheelNotch = 120;
 
 ButtonRect ToolbarButtonRect(int clientRight, ToolbarButton button)
 {
-    const int right = clientRight - kRightInset - (Settings - button) * kButtonPitch;
+    const int fromRight = static_cast<int>(ToolbarButton::Settings) - static_cast<int>(button);
+    const int right = clientRight - kRightInset - fromRight * kButtonPitch;
     return {right - kButtonSize, kButtonTop, right, kButtonTop + kButtonSize};
 }
 
-int ToolbarButtonAt(int clientRight, int x, int y, bool hasBitmap)
+std::optional<ToolbarButton> ToolbarButtonAt(int clientRight, int x, int y, bool hasBitmap)
 {
-    if (Contains(ToolbarButtonRect(clientRight, Settings), x, y))
-        return Settings;
+    if (Contains(ToolbarButtonRect(clientRight, ToolbarButton::Settings), x, y))
+        return ToolbarButton::Settings;
     if (!hasBitmap)
-        return -1;
-    for (int button = ZoomIn; button < Settings; ++button)
-        if (Contains(ToolbarButtonRect(clientRight, static_cast<ToolbarButton>(button)), x, y))
+        return std::nullopt;
+    for (const ToolbarButton button :
+         {ToolbarButton::ZoomIn, ToolbarButton::ZoomOut, ToolbarButton::Fit, ToolbarButton::Save})
+        if (Contains(ToolbarButtonRect(clientRight, button), x, y))
             return button;
-    return -1;
+    return std::nullopt;
 }
 
 int TakeWheelSteps(int* wheelRemainder, int delta)

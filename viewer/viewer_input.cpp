@@ -1,28 +1,30 @@
 // Pointer, keyboard and context-menu input of the viewer window.
 #include "viewer/viewer_input.h"
 
-#include "export/save_image.h"
-#include "settings/settings_dialog.h"
 #include "viewer/cursors.h"
 #include "viewer/toolbar.h"
-#include "viewer/view_math.h"
+#include "viewer/viewer_ops.h"
 
 namespace {
 
 constexpr WPARAM kKeyF = 0x46;
 
-Size ClientImageArea(const ViewerState* state, HWND window)
+// Runs the action of the active toolbar button under the client point, if there is one.
+bool PressToolbarButtonAt(ViewerState* state, HWND window, int x, int y)
 {
     RECT client = {};
     GetClientRect(window, &client);
-    return ImageArea(client.right - client.left, client.bottom - client.top, state->animated);
+    const std::optional<ToolbarButton> button = ToolbarButtonAt(client.right, x, y, state->bitmap != nullptr);
+    if (button)
+        RunToolbarButton(state, window, *button);
+    return button.has_value();
 }
 
 } // namespace
 
 void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y)
 {
-    if (HitTestToolbar(state, window, x, y) || !state->bitmap)
+    if (PressToolbarButtonAt(state, window, x, y) || !state->bitmap)
         return;
     SetFocus(window);
     // A drag starts even when nothing can move; the clamp keeps the view still then.
@@ -57,7 +59,7 @@ void OnLeftButtonUp(ViewerState* state)
 
 void OnLeftButtonDoubleClick(ViewerState* state, HWND window, int x, int y)
 {
-    if (!state->bitmap || HitTestToolbar(state, window, x, y))
+    if (!state->bitmap || PressToolbarButtonAt(state, window, x, y))
         return;
     ResetToFit(state, window);
 }
@@ -126,8 +128,8 @@ void OnContextMenu(HWND window, int screenX, int screenY)
     ViewerState* current = GetViewerState(window);
     if (!current)
         return;
-    if (command == kMenuSaveImage && current->bitmap)
-        SaveImageAs(current, window);
+    if (command == kMenuSaveImage)
+        SaveViewerImage(current, window);
     else if (command == kMenuSettings)
-        OpenSettingsDialog(window);
+        OpenViewerSettings(window);
 }

@@ -59,9 +59,9 @@ void PaintViewer(HDC dc, const ViewerState* state, const RECT& client)
             return;
     }
     if (state->bitmap) {
-        DrawToolbarButtons(dc, client, ZoomIn, Save, palette);
+        DrawToolbarButtons(dc, client, ToolbarButton::ZoomIn, ToolbarButton::Save, palette);
         if (state->animated)
             DrawAnimatedNotice(dc, client, palette.text);
     }
-    DrawToolbarButtons(dc, client, Settings, Settings, palette);
+    DrawToolbarButtons(dc, client, ToolbarButton::Settings, ToolbarButton::Settings, palette);
 }

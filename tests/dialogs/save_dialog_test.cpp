@@ -1,9 +1,10 @@
 // Save Image As driven the way a user drives it: the real Save dialog and message boxes, answered
 // from a helper thread, on a real viewer window.
-#include "export/save_image.h"
+#include "dialogs/save_dialog.h"
 
+#include "base/lister_api.h"
 #include "export/export_test_support.h"
-#include "host/lister_api.h"
+#include "viewer/viewer_ops.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
 
@@ -45,7 +46,7 @@ protected:
         ASSERT_TRUE(frame_);
         saved_ = GetDisplaySettings().load();
         // The export must not depend on what the window shows behind the drawing.
-        GetDisplaySettings().store(DisplaySettings{AlwaysDark, true});
+        GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysDark, true});
         std::wstring name = source_;
         viewer_ = ListLoadW(frame_, &name[0], 0);
         ASSERT_TRUE(viewer_);
@@ -71,7 +72,7 @@ protected:
 
     ModalRun Save(const SaveDialogAnswer& answer)
     {
-        return RunAnsweringModals([this] { SaveImageAs(State(), viewer_); }, answer);
+        return RunAnsweringModals([this] { SaveViewerImage(State(), viewer_); }, answer);
     }
 
     static SaveDialogAnswer Typing(const std::wstring& fileName, int filterIndex = 0)

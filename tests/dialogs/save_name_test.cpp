@@ -1,5 +1,5 @@
 // The name rules of Save Image As: the proposed name and folder, and the format from the extension.
-#include "export/save_image.h"
+#include "dialogs/save_dialog.h"
 
 #include "support/test_support.h"
 

@@ -1,9 +1,12 @@
 // The settings dialog: its template as compiled into the plugin, and the dialog driven the way a
 // user drives it, saving into the settings file beside the module.
-#include "settings/settings_dialog.h"
+#include "dialogs/settings_dialog.h"
 
-#include "host/lister_api.h"
-#include "viewer/viewer_state.h"
+#include "resources/resource.h"
+
+#include "base/lister_api.h"
+#include "settings/settings.h"
+#include "viewer/viewer_ops.h"
 
 #include "support/dialog_driver.h"
 #include "support/run_in_copy.h"
@@ -19,214 +22,26 @@ namespace {
 
 // ---- The template ----
 
-struct TemplateItem {
-    DWORD helpId = 0, exStyle = 0, style = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    DWORD id = 0;
-    std::wstring windowClass; // "#n" for a predefined class's ordinal
-    std::wstring text;
-    WORD extraBytes = 0;
-};
-
-struct DialogTemplate {
-    WORD version = 0, signature = 0;
-    DWORD helpId = 0, exStyle = 0, style = 0;
-    WORD itemCount = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    std::wstring menu, windowClass, title;
-    WORD pointSize = 0, weight = 0;
-    BYTE italic = 0, charset = 0;
-    std::wstring typeface;
-    std::vector<TemplateItem> items;
-    size_t unread = 0; // bytes after the last item
-    bool truncated = false;
-};
-
-// Reads an extended dialog template (DLGTEMPLATEEX and its DLGITEMTEMPLATEEX records).
-class TemplateReader {
-public:
-    TemplateReader(const BYTE* data, size_t size) : data_(data), size_(size) {}
-
-    DialogTemplate Read()
-    {
-        DialogTemplate t;
-        t.version = Word();
-        t.signature = Word();
-        t.helpId = Dword();
-        t.exStyle = Dword();
-        t.style = Dword();
-        t.itemCount = Word();
-        t.x = Short();
-        t.y = Short();
-        t.cx = Short();
-        t.cy = Short();
-        t.menu = NameOrOrdinal();
-        t.windowClass = NameOrOrdinal();
-        t.title = String();
-        if (t.style & DS_SETFONT) {
-            t.pointSize = Word();
-            t.weight = Word();
-            t.italic = Byte();
-            t.charset = Byte();
-            t.typeface = String();
-        }
-        for (WORD i = 0; i < t.itemCount && !truncated_; ++i) {
-            Align();
-            TemplateItem item;
-            item.helpId = Dword();
-            item.exStyle = Dword();
-            item.style = Dword();
-            item.x = Short();
-            item.y = Short();
-            item.cx = Short();
-            item.cy = Short();
-            item.id = Dword();
-            item.windowClass = NameOrOrdinal();
-            item.text = NameOrOrdinal();
-            item.extraBytes = Word();
-            at_ += item.extraBytes;
-            t.items.push_back(item);
-        }
-        t.truncated = truncated_ || at_ > size_;
-        t.unread = t.truncated ? 0 : size_ - at_;
-        return t;
-    }
-
-private:
-    bool Have(size_t bytes)
-    {
-        if (at_ + bytes > size_)
-            truncated_ = true;
-        return !truncated_;
-    }
-    BYTE Byte() { return Have(1) ? data_[at_++] : 0; }
-    WORD Word()
-    {
-        if (!Have(2))
-            return 0;
-        const WORD value = static_cast<WORD>(data_[at_] | data_[at_ + 1] << 8);
-        at_ += 2;
-        return value;
-    }
-    short Short() { return static_cast<short>(Word()); }
-    DWORD Dword()
-    {
-        const DWORD low = Word();
-        return low | static_cast<DWORD>(Word()) << 16;
-    }
-    std::wstring String()
-    {
-        std::wstring text;
-        for (WORD c = Word(); c && !truncated_; c = Word())
-            text += static_cast<wchar_t>(c);
-        return text;
-    }
-    std::wstring NameOrOrdinal()
-    {
-        if (!Have(2))
-            return L"";
-        if (data_[at_] == 0xFF && data_[at_ + 1] == 0xFF) {
-            at_ += 2;
-            return L"#" + std::to_wstring(Word());
-        }
-        return String();
-    }
-    void Align() { at_ = (at_ + 3) & ~size_t(3); }
-
-    const BYTE* data_;
-    size_t size_;
-    size_t at_ = 0;
-    bool truncated_ = false;
-};
-
-struct ExpectedItem {
-    DWORD id;
-    const wchar_t* windowClass;
-    const wchar_t* text;
-    DWORD style;
-    short x, y, cx, cy;
-};
-
-// In tab order. The classes are the predefined ones: 0x80 button, 0x82 static, 0x85 combo box.
-const ExpectedItem kExpectedItems[] = {
-    {0xFFFFFFFF, L"#130", L"&Color theme", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 10, 13, 61, 10},
-    {1001, L"#133", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, 74, 10, 122, 70},
-    {1002, L"#128", L"Show &checkerboard behind transparent areas",
-     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 10, 32, 186, 12},
-    {IDOK, L"#128", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 86, 56, 52, 14},
-    {IDCANCEL, L"#128", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 144, 56, 52, 14},
-};
-
-BOOL CALLBACK CountLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD, LONG_PTR count)
+// The dialog tests below run this program's own copy of the template; the static checks of both
+// DLLs (tests/static/check_pe.py) hold the plugin's copy to its layout. Both must be the same bytes.
+std::string DialogTemplateBytes(HMODULE module)
 {
-    ++*reinterpret_cast<int*>(count);
-    return TRUE;
+    HRSRC resource =
+        FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(IDD_SETTINGS), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    if (!resource)
+        return {};
+    const char* data = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+    return data ? std::string(data, SizeofResource(module, resource)) : std::string();
 }
 
-void ExpectSettingsTemplate(HMODULE module)
-{
-    constexpr WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-    int languages = 0;
-    EnumResourceLanguagesW(module, RT_DIALOG, MAKEINTRESOURCEW(103), CountLanguage,
-                           reinterpret_cast<LONG_PTR>(&languages));
-    EXPECT_EQ(languages, 1);
-    HRSRC resource = FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(103), kEnglishUs);
-    ASSERT_TRUE(resource) << "no English (United States) dialog 103";
-    const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
-    ASSERT_TRUE(data);
-    const DialogTemplate t = TemplateReader(data, SizeofResource(module, resource)).Read();
-    ASSERT_FALSE(t.truncated);
-
-    EXPECT_EQ(t.version, 1);
-    EXPECT_EQ(t.signature, 0xFFFF) << "not an extended template";
-    EXPECT_EQ(t.helpId, 0u);
-    EXPECT_EQ(t.exStyle, 0u);
-    EXPECT_EQ(t.style, static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER));
-    EXPECT_EQ(t.x, 0);
-    EXPECT_EQ(t.y, 0);
-    EXPECT_EQ(t.cx, 206);
-    EXPECT_EQ(t.cy, 80);
-    EXPECT_EQ(t.menu, L"");
-    EXPECT_EQ(t.windowClass, L"");
-    EXPECT_EQ(t.title, L"Vistrel Settings");
-    EXPECT_EQ(t.pointSize, 9);
-    EXPECT_EQ(t.weight, 0);
-    EXPECT_EQ(t.italic, 0);
-    EXPECT_EQ(t.charset, DEFAULT_CHARSET);
-    EXPECT_EQ(t.typeface, L"Segoe UI");
-    EXPECT_LT(t.unread, 4u) << "data after the last control";
-
-    ASSERT_EQ(t.items.size(), std::size(kExpectedItems));
-    for (size_t i = 0; i < t.items.size(); ++i) {
-        const TemplateItem& item = t.items[i];
-        const ExpectedItem& expected = kExpectedItems[i];
-        SCOPED_TRACE("control " + std::to_string(i + 1));
-        EXPECT_EQ(item.id, expected.id);
-        EXPECT_EQ(item.windowClass, expected.windowClass);
-        EXPECT_EQ(item.text, expected.text);
-        EXPECT_EQ(item.style, expected.style) << std::hex << item.style << " instead of " << expected.style;
-        EXPECT_EQ(item.exStyle, 0u);
-        EXPECT_EQ(item.helpId, 0u);
-        EXPECT_EQ(item.x, expected.x);
-        EXPECT_EQ(item.y, expected.y);
-        EXPECT_EQ(item.cx, expected.cx);
-        EXPECT_EQ(item.cy, expected.cy);
-        EXPECT_EQ(item.extraBytes, 0);
-    }
-}
-
-// The plugin as built; and this program, whose copy of the template the dialog tests below run.
-TEST(SettingsDialogTemplate, MatchesInPluginAndTestProgram)
+TEST(SettingsDialogTemplate, TestProgramHasThePluginsTemplate)
 {
     HMODULE plugin = LoadLibraryExW(PluginPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_TRUE(plugin) << "cannot load " << Narrow(PluginPath());
-    {
-        SCOPED_TRACE("plugin");
-        ExpectSettingsTemplate(plugin);
-    }
+    const std::string inPlugin = DialogTemplateBytes(plugin);
     FreeLibrary(plugin);
-    SCOPED_TRACE("test program");
-    ExpectSettingsTemplate(GetModuleHandleW(nullptr));
+    EXPECT_FALSE(inPlugin.empty()) << "no English (United States) dialog in the plugin";
+    EXPECT_EQ(DialogTemplateBytes(GetModuleHandleW(nullptr)), inPlugin);
 }
 
 // ---- The dialog ----
@@ -270,7 +85,7 @@ DialogView Look(HWND dialog, DWORD thread)
 }
 
 // The user picks a theme and clicks the check box.
-void Choose(HWND dialog, int theme, bool toggleCheckerboard)
+void Choose(HWND dialog, ColorTheme theme, bool toggleCheckerboard)
 {
     SendMessageW(GetDlgItem(dialog, 1001), CB_SETCURSEL, static_cast<WPARAM>(theme), 0);
     if (toggleCheckerboard)
@@ -319,16 +134,6 @@ std::wstring CopyIni()
     return CopyFolder() + L"\\lumetra.ini";
 }
 
-// In the copy: writes a file beside it and returns its path.
-std::wstring WriteBesideCopy(const std::wstring& name, const std::string& bytes)
-{
-    const std::wstring path = CopyFolder() + L"\\" + name;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return path;
-}
 
 // One key of section Display in the copy's settings file; "<missing>" when absent.
 std::wstring DisplayValue(const wchar_t* key)
@@ -404,7 +209,7 @@ protected:
             script(WaitForDialog(thread, kCaption, nullptr, kWaitMs), thread);
             CloseDialogsUntil(thread, returned, kWaitMs);
         });
-        OpenSettingsDialog(from);
+        OpenViewerSettings(from);
         returned = true;
         helper.join();
     }
@@ -426,7 +231,7 @@ TEST_F(SettingsDialogTest, WithoutFileShowsDefaultsAndOkCreatesIt)
 {
     if (RunCurrentTestInCopy(kCopyName))
         return;
-    wchar_t beside[kSettingsPathLength];
+    wchar_t beside[kPathLength];
     ASSERT_TRUE(GetSettingsIniPath(beside));
     ASSERT_EQ(Narrow(beside), Narrow(CopyIni()));
     HWND viewer = OpenViewer();
@@ -445,13 +250,13 @@ TEST_F(SettingsDialogTest, WithoutFileShowsDefaultsAndOkCreatesIt)
     ASSERT_TRUE(view.found);
     EXPECT_EQ(view.owner, Lister());
     EXPECT_EQ(view.themes, std::vector<std::wstring>(std::begin(kThemeNames), std::end(kThemeNames)));
-    EXPECT_EQ(view.selected, FollowWindows);
+    EXPECT_EQ(view.selected, static_cast<LRESULT>(ColorTheme::FollowWindows));
     EXPECT_EQ(view.checked, BST_CHECKED);
     EXPECT_TRUE(view.focusOnThemes);
     EXPECT_TRUE(closed);
     EXPECT_EQ(DisplayValue(L"colorTheme"), L"0");
     EXPECT_EQ(DisplayValue(L"Checkerboard"), L"1");
-    ExpectCache({FollowWindows, true});
+    ExpectCache({ColorTheme::FollowWindows, true});
 }
 
 // ---- OK and Enter ----
@@ -476,7 +281,7 @@ TEST_P(SettingsDialogConfirmTest, SavesAndRefreshesWindows)
         return;
     SCOPED_TRACE(GetParam().name);
     WriteBesideCopy(L"lumetra.ini", kLightWithCheckerboard);
-    ExpectCache({AlwaysLight, true});
+    ExpectCache({ColorTheme::AlwaysLight, true});
     HWND opener = OpenViewer();
     HWND other = OpenViewer();
     ASSERT_TRUE(opener && other);
@@ -494,7 +299,7 @@ TEST_P(SettingsDialogConfirmTest, SavesAndRefreshesWindows)
         view = Look(dialog, thread);
         if (!dialog)
             return;
-        Choose(dialog, AlwaysDark, true);
+        Choose(dialog, ColorTheme::AlwaysDark, true);
         checkedAfterClick = SendMessageW(GetDlgItem(dialog, 1002), BM_GETCHECK, 0, 0);
         if (GetParam().enterKey)
             PressKey(thread, dialog, VK_RETURN);
@@ -504,13 +309,13 @@ TEST_P(SettingsDialogConfirmTest, SavesAndRefreshesWindows)
     });
 
     ASSERT_TRUE(view.found);
-    EXPECT_EQ(view.selected, AlwaysLight);
+    EXPECT_EQ(view.selected, static_cast<LRESULT>(ColorTheme::AlwaysLight));
     EXPECT_EQ(view.checked, BST_CHECKED);
     EXPECT_EQ(checkedAfterClick, BST_UNCHECKED);
     EXPECT_TRUE(closed);
     EXPECT_EQ(DisplayValue(L"colorTheme"), L"2");
     EXPECT_EQ(DisplayValue(L"Checkerboard"), L"0");
-    ExpectCache({AlwaysDark, false});
+    ExpectCache({ColorTheme::AlwaysDark, false});
 
     EXPECT_TRUE(openerState->dark);
     EXPECT_FALSE(openerState->checkerboard);
@@ -560,7 +365,7 @@ TEST_P(SettingsDialogCancelTest, ChangesNothing)
         found = dialog != nullptr;
         if (!dialog)
             return;
-        Choose(dialog, FollowHost, true);
+        Choose(dialog, ColorTheme::FollowHost, true);
         switch (c.dismiss) {
         case Dismiss::CancelButton:
             ClickButton(dialog, IDCANCEL);
@@ -635,7 +440,7 @@ TEST_P(SettingsDialogFailureTest, TellsUserAndKeepsDialogOpen)
         found = dialog != nullptr;
         if (!dialog)
             return;
-        Choose(dialog, AlwaysDark, true);
+        Choose(dialog, ColorTheme::AlwaysDark, true);
         ClickButton(dialog, IDOK);
         HWND boxWindow = WaitForDialog(thread, kCaption, dialog, kWaitMs);
         box = LookAtMessageBox(boxWindow, dialog);
@@ -669,14 +474,14 @@ TEST_P(SettingsDialogFailureTest, TellsUserAndKeepsDialogOpen)
     EXPECT_EQ(cacheDuringBox.checkerboard, before.checkerboard);
     EXPECT_TRUE(boxGone);
     EXPECT_TRUE(openAfterBox);
-    EXPECT_EQ(afterBox.selected, AlwaysDark) << "the user's choice was lost";
+    EXPECT_EQ(afterBox.selected, static_cast<LRESULT>(ColorTheme::AlwaysDark)) << "the user's choice was lost";
     EXPECT_EQ(afterBox.checked, BST_UNCHECKED) << "the user's choice was lost";
     EXPECT_TRUE(closed);
 
     if (c.obstacle == Obstacle::HeldWithoutSharing) {
         EXPECT_EQ(DisplayValue(L"colorTheme"), L"2");
         EXPECT_EQ(DisplayValue(L"Checkerboard"), L"0");
-        ExpectCache({AlwaysDark, false});
+        ExpectCache({ColorTheme::AlwaysDark, false});
     } else {
         const DWORD attributes = GetFileAttributesW(CopyIni().c_str());
         EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
@@ -745,7 +550,7 @@ TEST_P(SettingsDialogOpenerTest, OkStillSaves)
         return;
     SCOPED_TRACE(GetParam().name);
     WriteBesideCopy(L"lumetra.ini", kLightWithCheckerboard);
-    ExpectCache({AlwaysLight, true});
+    ExpectCache({ColorTheme::AlwaysLight, true});
     HWND viewer = OpenViewer();
     ASSERT_TRUE(viewer);
     KillTimer(viewer, kThemeTimerId);
@@ -762,7 +567,7 @@ TEST_P(SettingsDialogOpenerTest, OkStillSaves)
             PostMessageW(viewer, WM_CLOSE, 0, 0);
             viewerGone = WaitUntilGone(viewer, kWaitMs);
         }
-        Choose(dialog, AlwaysDark, true);
+        Choose(dialog, ColorTheme::AlwaysDark, true);
         ClickButton(dialog, IDOK);
         closed = WaitUntilGone(dialog, kWaitMs);
     });
@@ -771,7 +576,7 @@ TEST_P(SettingsDialogOpenerTest, OkStillSaves)
     EXPECT_TRUE(closed);
     EXPECT_EQ(DisplayValue(L"colorTheme"), L"2");
     EXPECT_EQ(DisplayValue(L"Checkerboard"), L"0");
-    ExpectCache({AlwaysDark, false});
+    ExpectCache({ColorTheme::AlwaysDark, false});
     if (GetParam().opener == Opener::StateDetached) {
         EXPECT_FALSE(state->dark) << "a window without state was refreshed";
         SetWindowLongPtrW(viewer, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));

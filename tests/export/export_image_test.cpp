@@ -2,7 +2,7 @@
 #include "export/export_image.h"
 
 #include "export/export_test_support.h"
-#include "render/source.h"
+#include "render/source_file.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

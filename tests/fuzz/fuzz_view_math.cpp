@@ -116,9 +116,9 @@ void CheckToolbar(FuzzedDataProvider& input)
     const bool hasBitmap = input.ConsumeBool();
     const int button = ToolbarButtonAt(clientRight, x, y, hasBitmap);
     FUZZ_CHECK(button >= -1 && button < kToolbarButtonCount);
-    FUZZ_CHECK(hasBitmap || button == -1 || button == Settings);
+    FUZZ_CHECK(hasBitmap || button == -1 || button == ToolbarButton::Settings);
     int hits = 0;
-    for (int b = ZoomIn; b <= Settings; ++b) {
+    for (int b = ToolbarButton::ZoomIn; b <= ToolbarButton::Settings; ++b) {
         const ButtonRect rect = ToolbarButtonRect(clientRight, static_cast<ToolbarButton>(b));
         FUZZ_CHECK(rect.right <= clientRight && rect.left < rect.right && rect.top < rect.bottom);
         if (Contains(rect, x, y)) {

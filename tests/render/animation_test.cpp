@@ -1,5 +1,6 @@
 // The animation scan: its markers, letter case, the "<set" rule, and staying inside the input.
 #include "render/animation.h"
+#include "render/source_file.h"
 
 #include "support/test_support.h"
 

@@ -31,8 +31,13 @@ struct Render {
 void RenderFile(const std::wstring& path, int boxWidth, int boxHeight, Render* out, COLORREF background = kWhite,
                 bool checkerboard = false, bool allowEnlarge = true, bool dark = false)
 {
-    out->bitmap = RenderToDisplayBitmap(path.c_str(), boxWidth, boxHeight, background, &out->fittedWidth,
-                                        &out->fittedHeight, checkerboard, allowEnlarge, dark);
+    DisplayOptions options;
+    options.background = background;
+    options.checkerboard = checkerboard;
+    options.allowEnlarge = allowEnlarge;
+    options.dark = dark;
+    out->bitmap = RenderToDisplayBitmap(path.c_str(), boxWidth, boxHeight, options, &out->fittedWidth,
+                                        &out->fittedHeight);
     if (out->bitmap) {
         ASSERT_TRUE(ViewDib(out->bitmap, &out->view));
     }
@@ -91,6 +96,8 @@ TEST(RenderToDisplayBitmap, CompositesOverColourOrCheckerboard)
     }
 }
 
+// The fitting itself is FitToBox's (fit_test); here only that the rasterizer hands it the box and
+// the enlargement option.
 TEST(RenderToDisplayBitmap, FitsIntoBox)
 {
     TempDir dir;
@@ -99,7 +106,7 @@ TEST(RenderToDisplayBitmap, FitsIntoBox)
         int boxWidth, boxHeight;
         bool allowEnlarge;
         int width, height;
-    } cases[] = {{400, 400, true, 400, 200}, {400, 400, false, 100, 50}, {96, 96, true, 96, 48}, {20, 100, false, 20, 10}};
+    } cases[] = {{400, 400, true, 400, 200}, {400, 400, false, 100, 50}};
     for (const Case& c : cases) {
         Render r;
         RenderFile(path, c.boxWidth, c.boxHeight, &r, kWhite, false, c.allowEnlarge);
@@ -258,28 +265,43 @@ TEST(RenderToDisplayBitmap, EmbeddedImageShows)
     EXPECT_EQ(r.view.Pixel(8, 8), kRed);
 }
 
+// Makes a folder the current one for as long as it lives, and puts the previous one back on
+// every way out of the test.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder)
+    {
+        GetCurrentDirectoryW(MAX_PATH, previous_);
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    wchar_t previous_[MAX_PATH] = {};
+};
+
 TEST(RenderToDisplayBitmap, ImageFileNamedByDrawingIsNotOpened)
 {
     TempDir dir;
     const std::wstring png = dir.Write(L"red.png", RedPng());
     // The relative name would resolve against the current folder.
-    wchar_t previous[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(dir.path().c_str());
+    const CurrentFolder inside(dir.path());
     for (const std::string& href : {Narrow(png), "file:///" + Narrow(png), std::string("red.png")}) {
         Render r;
         RenderFile(dir.Write(L"linked.svg", ImageSvg(href)), 16, 16, &r);
         ASSERT_TRUE(r.bitmap) << href;
         EXPECT_EQ(r.view.Pixel(8, 8), kWhite) << href;
     }
-    SetCurrentDirectoryW(previous);
 }
 
-TEST(Lunasvg, IsVersion3)
+// The library linked in is the one whose header the code was compiled against, of the 3.x series.
+TEST(Lunasvg, LinkedLibraryMatchesItsHeader)
 {
     std::printf("lunasvg %s\n", lunasvg_version_string());
+    EXPECT_EQ(lunasvg_version(), LUNASVG_VERSION);
     EXPECT_EQ(lunasvg_version() / 10000, 3);
-    EXPECT_EQ(LUNASVG_VERSION_MAJOR, 3);
 }
 
 } // namespace

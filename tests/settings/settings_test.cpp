@@ -1,6 +1,7 @@
 // The settings file and its path, the process-wide cache, and the effective dark mode.
 #include "settings/settings.h"
 
+#include "support/run_in_copy.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,11 @@ TEST_P(SettingsIniPathTest, ReplacesFromLastDot)
 {
     const PathCase& c = GetParam();
     // Filled the way GetModuleFileNameW leaves a cut-off path: the whole buffer, no terminator.
-    wchar_t buffer[kSettingsPathLength];
+    wchar_t buffer[kPathLength];
     std::fill(std::begin(buffer), std::end(buffer), L'#');
-    const size_t copied = std::min<size_t>(c.modulePath.size(), kSettingsPathLength);
+    const size_t copied = std::min<size_t>(c.modulePath.size(), kPathLength);
     std::copy_n(c.modulePath.begin(), copied, buffer);
-    if (copied < kSettingsPathLength)
+    if (copied < kPathLength)
         buffer[copied] = L'\0';
 
     EXPECT_EQ(SettingsIniPathFromModulePath(buffer, static_cast<uint32_t>(c.modulePath.size())), !c.iniPath.empty())
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct IniCase {
     const char* name;
     const char* contents; // null: no file
-    int32_t colorTheme;
+    ColorTheme colorTheme;
     bool checkerboard;
 };
 
@@ -84,41 +85,44 @@ TEST_P(LoadDisplaySettingsTest, ReadsDisplaySection)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadDisplaySettingsTest,
     testing::Values(
-        IniCase{"no file", nullptr, FollowWindows, true},
+        IniCase{"no file", nullptr, ColorTheme::FollowWindows, true},
         IniCase{"as the dialog saves dark without checkerboard", "[Display]\r\ncolorTheme=2\r\nCheckerboard=0\r\n",
-                AlwaysDark, false},
-        IniCase{"theme 1", "[Display]\r\ncolorTheme=1\r\n", AlwaysLight, true},
-        IniCase{"theme 3", "[Display]\r\ncolorTheme=3\r\n", FollowHost, true},
-        IniCase{"theme 4", "[Display]\r\ncolorTheme=4\r\n", FollowWindows, true},
-        IniCase{"theme 03", "[Display]\r\ncolorTheme=03\r\n", FollowWindows, true},
-        IniCase{"theme 12", "[Display]\r\ncolorTheme=12\r\n", FollowWindows, true},
-        IniCase{"theme x", "[Display]\r\ncolorTheme=x\r\n", FollowWindows, true},
-        IniCase{"theme empty", "[Display]\r\ncolorTheme=\r\n", FollowWindows, true},
-        IniCase{"theme of four characters", "[Display]\r\ncolorTheme=2abc\r\n", FollowWindows, true},
-        IniCase{"theme -1", "[Display]\r\ncolorTheme=-1\r\n", FollowWindows, true},
-        IniCase{"checkerboard 2", "[Display]\r\ncolorTheme=1\r\nCheckerboard=2\r\n", AlwaysLight, true},
-        IniCase{"checkerboard 1", "[Display]\r\nCheckerboard=1\r\n", FollowWindows, true},
-        IniCase{"checkerboard 0 alone", "[Display]\r\nCheckerboard=0\r\n", FollowWindows, false},
-        IniCase{"keys of another section", "[Viewer]\r\ncolorTheme=2\r\nCheckerboard=0\r\n", FollowWindows, true}));
+                ColorTheme::AlwaysDark, false},
+        IniCase{"theme 1", "[Display]\r\ncolorTheme=1\r\n", ColorTheme::AlwaysLight, true},
+        IniCase{"theme 3", "[Display]\r\ncolorTheme=3\r\n", ColorTheme::FollowHost, true},
+        IniCase{"theme 4", "[Display]\r\ncolorTheme=4\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme 03", "[Display]\r\ncolorTheme=03\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme 12", "[Display]\r\ncolorTheme=12\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme x", "[Display]\r\ncolorTheme=x\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme empty", "[Display]\r\ncolorTheme=\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme of four characters", "[Display]\r\ncolorTheme=2abc\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme -1", "[Display]\r\ncolorTheme=-1\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"checkerboard 2", "[Display]\r\ncolorTheme=1\r\nCheckerboard=2\r\n", ColorTheme::AlwaysLight, true},
+        IniCase{"checkerboard 1", "[Display]\r\nCheckerboard=1\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"checkerboard 0 alone", "[Display]\r\nCheckerboard=0\r\n", ColorTheme::FollowWindows, false},
+        IniCase{"keys of another section", "[Viewer]\r\ncolorTheme=2\r\nCheckerboard=0\r\n", ColorTheme::FollowWindows, true}));
 
 TEST(LoadDisplaySettings, NoPathGivesDefaults)
 {
     for (const wchar_t* path : {static_cast<const wchar_t*>(nullptr), L""}) {
         const DisplaySettings settings = LoadDisplaySettings(path);
-        EXPECT_EQ(settings.colorTheme, FollowWindows);
+        EXPECT_EQ(settings.colorTheme, ColorTheme::FollowWindows);
         EXPECT_TRUE(settings.checkerboard);
     }
 }
 
 // ---- The process-wide cache ----
 
-// Set in a copy of this program that the test below starts; holds the settings file it expects.
-constexpr wchar_t kProbeVariable[] = L"LUMETRA_SETTINGS_PROBE";
-
-// The copy's side: many threads ask at once, and all must get the one record, read from the file
-// beside the module, and read only once.
-void ProbeDisplaySettings(const std::wstring& expectedIni)
+// Many threads ask at once, and all must get the one record, read from the file beside the module,
+// and read only once. Only a fresh process shows the first load, so the check runs in a copy of
+// this program with a settings file of its own beside it.
+TEST(GetDisplaySettings, LoadsFileBesideModuleOnce)
 {
+    if (RunCurrentTestInCopy(L"lumetra.exe"))
+        return;
+    // Nothing has read the settings yet in the copy.
+    const std::wstring expectedIni = WriteBesideCopy(L"lumetra.ini", "[Display]\r\ncolorTheme=2\r\nCheckerboard=0\r\n");
+
     constexpr int kThreads = 8;
     std::atomic<bool> go{false};
     std::vector<std::atomic<DisplaySettings>*> caches(kThreads);
@@ -136,11 +140,11 @@ void ProbeDisplaySettings(const std::wstring& expectedIni)
         thread.join();
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_EQ(caches[i], caches[0]);
-        EXPECT_EQ(seen[i].colorTheme, AlwaysDark);
+        EXPECT_EQ(seen[i].colorTheme, ColorTheme::AlwaysDark);
         EXPECT_FALSE(seen[i].checkerboard);
     }
 
-    wchar_t ini[kSettingsPathLength];
+    wchar_t ini[kPathLength];
     ASSERT_TRUE(GetSettingsIniPath(ini));
     EXPECT_EQ(Narrow(ini), Narrow(expectedIni));
 
@@ -148,56 +152,8 @@ void ProbeDisplaySettings(const std::wstring& expectedIni)
     ASSERT_TRUE(WritePrivateProfileStringW(L"Display", L"colorTheme", L"1", ini));
     ASSERT_TRUE(WritePrivateProfileStringW(L"Display", L"Checkerboard", L"1", ini));
     const DisplaySettings later = GetDisplaySettings().load();
-    EXPECT_EQ(later.colorTheme, AlwaysDark);
+    EXPECT_EQ(later.colorTheme, ColorTheme::AlwaysDark);
     EXPECT_FALSE(later.checkerboard);
-}
-
-// Only a fresh process shows the first load, so the check runs in a copy of this program with a
-// settings file of its own beside it.
-TEST(GetDisplaySettings, LoadsFileBesideModuleOnce)
-{
-    wchar_t expectedIni[kSettingsPathLength];
-    if (GetEnvironmentVariableW(kProbeVariable, expectedIni, kSettingsPathLength) > 0) {
-        ProbeDisplaySettings(expectedIni);
-        return;
-    }
-
-    TempDir dir;
-    wchar_t self[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-    const std::wstring probe = dir.File(L"probe.exe");
-    ASSERT_TRUE(CopyFileW(self, probe.c_str(), FALSE));
-    const std::wstring ini = dir.Write(L"probe.ini", "[Display]\r\ncolorTheme=2\r\nCheckerboard=0\r\n");
-
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    const std::wstring logPath = dir.File(L"probe.log");
-    HANDLE log = CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(log, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = log;
-    startup.hStdError = log;
-    const testing::TestInfo* thisTest = testing::UnitTest::GetInstance()->current_test_info();
-    std::wstring commandLine = L"\"" + probe + L"\" --gtest_filter=" + Widen(thisTest->test_suite_name()) + L"." +
-                               Widen(thisTest->name());
-    PROCESS_INFORMATION process = {};
-    SetEnvironmentVariableW(kProbeVariable, ini.c_str());
-    const BOOL started = CreateProcessW(probe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        dir.path().c_str(), &startup, &process);
-    SetEnvironmentVariableW(kProbeVariable, nullptr);
-    CloseHandle(log);
-    ASSERT_TRUE(started);
-
-    DWORD exitCode = 1;
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    if (exitCode == STILL_ACTIVE)
-        TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(exitCode, 0u) << ReadBytes(logPath);
 }
 
 // ---- Dark-mode resolution ----
@@ -281,12 +237,12 @@ TEST_F(WindowsAppThemeTest, EachThemeResolves)
             Store(c.type, c.data, c.size);
         for (const bool hostDark : {false, true}) {
             SCOPED_TRACE(hostDark ? "host dark" : "host light");
-            EXPECT_EQ(ResolveDarkMode(FollowWindows, hostDark), c.windowsDark);
-            EXPECT_FALSE(ResolveDarkMode(AlwaysLight, hostDark));
-            EXPECT_TRUE(ResolveDarkMode(AlwaysDark, hostDark));
-            EXPECT_EQ(ResolveDarkMode(FollowHost, hostDark), hostDark);
+            EXPECT_EQ(ResolveDarkMode(ColorTheme::FollowWindows, hostDark), c.windowsDark);
+            EXPECT_FALSE(ResolveDarkMode(ColorTheme::AlwaysLight, hostDark));
+            EXPECT_TRUE(ResolveDarkMode(ColorTheme::AlwaysDark, hostDark));
+            EXPECT_EQ(ResolveDarkMode(ColorTheme::FollowHost, hostDark), hostDark);
             for (const int32_t unknown : {-1, 4, 1000})
-                EXPECT_FALSE(ResolveDarkMode(unknown, hostDark)) << unknown;
+                EXPECT_FALSE(ResolveDarkMode(static_cast<ColorTheme>(unknown), hostDark)) << unknown;
         }
     }
 }

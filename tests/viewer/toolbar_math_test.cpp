@@ -15,7 +15,7 @@ TEST(ToolbarGeometry, ButtonsSitInTheTopRightCorner)
                                    {R - 100, 8, R - 72, 36},
                                    {R - 68, 8, R - 40, 36},
                                    {R - 36, 8, R - 8, 36}};
-    for (int button = ZoomIn; button <= Settings; ++button) {
+    for (int button = 0; button < kToolbarButtonCount; ++button) {
         const ButtonRect rect = ToolbarButtonRect(R, static_cast<ToolbarButton>(button));
         EXPECT_EQ(rect.left, expected[button].left) << button;
         EXPECT_EQ(rect.right, expected[button].right) << button;
@@ -27,18 +27,31 @@ TEST(ToolbarGeometry, ButtonsSitInTheTopRightCorner)
 TEST(ToolbarGeometry, HitTestUsesExclusiveRightAndBottomEdges)
 {
     const int R = 400;
+    constexpr std::optional<ToolbarButton> none;
+    using B = ToolbarButton;
     struct Case {
         int x, y;
         bool hasBitmap;
-        int button;
+        std::optional<ToolbarButton> button;
     } cases[] = {
-        {R - 36, 8, true, Settings},   {R - 9, 35, true, Settings},   {R - 8, 20, true, -1},
-        {R - 20, 36, true, -1},        {R - 20, 7, true, -1},         {R - 37, 20, true, -1},  // gap
-        {R - 40, 20, true, -1},        {R - 41, 20, true, Save},      {R - 68, 20, true, Save},
-        {R - 100, 20, true, Fit},      {R - 132, 20, true, ZoomOut},  {R - 164, 8, true, ZoomIn},
-        {R - 165, 8, true, -1},        {R - 136, 20, true, -1},
+        {R - 36, 8, true, B::Settings},
+        {R - 9, 35, true, B::Settings},
+        {R - 8, 20, true, none},
+        {R - 20, 36, true, none},
+        {R - 20, 7, true, none},
+        {R - 37, 20, true, none}, // gap
+        {R - 40, 20, true, none},
+        {R - 41, 20, true, B::Save},
+        {R - 68, 20, true, B::Save},
+        {R - 100, 20, true, B::Fit},
+        {R - 132, 20, true, B::ZoomOut},
+        {R - 164, 8, true, B::ZoomIn},
+        {R - 165, 8, true, none},
+        {R - 136, 20, true, none},
         // Without a bitmap only Settings reacts.
-        {R - 164, 8, false, -1},       {R - 68, 20, false, -1},       {R - 36, 8, false, Settings},
+        {R - 164, 8, false, none},
+        {R - 68, 20, false, none},
+        {R - 36, 8, false, B::Settings},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToolbarButtonAt(R, c.x, c.y, c.hasBitmap), c.button) << c.x - R << ", " << c.y;
@@ -47,10 +60,10 @@ TEST(ToolbarGeometry, HitTestUsesExclusiveRightAndBottomEdges)
 TEST(ToolbarGeometry, NarrowWindowsClipTheLeftButtons)
 {
     // 100 pixels wide: ZoomIn lies wholly left of the window, ZoomOut partly, Fit starts at 0.
-    EXPECT_EQ(ToolbarButtonRect(100, ZoomIn).right, -36);
-    EXPECT_EQ(ToolbarButtonRect(100, ZoomOut).left, -32);
-    EXPECT_EQ(ToolbarButtonAt(100, 0, 20, true), Fit);
-    EXPECT_EQ(ToolbarButtonAt(100, 64, 20, true), Settings);
+    EXPECT_EQ(ToolbarButtonRect(100, ToolbarButton::ZoomIn).right, -36);
+    EXPECT_EQ(ToolbarButtonRect(100, ToolbarButton::ZoomOut).left, -32);
+    EXPECT_EQ(ToolbarButtonAt(100, 0, 20, true), ToolbarButton::Fit);
+    EXPECT_EQ(ToolbarButtonAt(100, 64, 20, true), ToolbarButton::Settings);
 }
 
 TEST(WheelNotches, WholeNotchesBecomeStepsAndTheRestIsKept)
@@ -60,12 +73,8 @@ TEST(WheelNotches, WholeNotchesBecomeStepsAndTheRestIsKept)
         std::vector<int> steps;
         int remainder;
     } cases[] = {
-        {{60, 60}, {0, 1}, 0},
-        {{60, -120}, {0, 0}, -60},
-        {{240}, {2}, 0},
-        {{-130}, {-1}, -10},
-        {{30, 30, 30, 30}, {0, 0, 0, 1}, 0},
-        {{-60, -60, -60}, {0, -1, 0}, -60},
+        {{60, 60}, {0, 1}, 0}, {{60, -120}, {0, 0}, -60},           {{240}, {2}, 0},
+        {{-130}, {-1}, -10},   {{30, 30, 30, 30}, {0, 0, 0, 1}, 0}, {{-60, -60, -60}, {0, -1, 0}, -60},
         {{119, 1}, {0, 1}, 0},
     };
     for (const Case& c : cases) {

@@ -37,11 +37,10 @@ protected:
         // Repeat count 1; bit 30 set for an auto-repeated key-down.
         return SendMessageW(viewer_, WM_KEYDOWN, key, repeat ? 0x40000001 : 1);
     }
-    HCURSOR CursorAt(int x, int y)
+    // The pointer the window sets over its client area; it depends on the state, not the position.
+    HCURSOR ClientCursor()
     {
         SendMessageW(viewer_, WM_SETCURSOR, reinterpret_cast<WPARAM>(viewer_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-        (void)x;
-        (void)y;
         return GetCursor();
     }
     // Centre of a toolbar button in the 400-pixel-wide window.
@@ -64,13 +63,13 @@ TEST_F(ViewerInputTest, ToolbarDrawsBothPalettes)
     struct Case {
         ColorTheme theme;
         Palette palette;
-    } cases[] = {{AlwaysLight, LightPalette}, {AlwaysDark, DarkPalette}};
+    } cases[] = {{ColorTheme::AlwaysLight, LightPalette}, {ColorTheme::AlwaysDark, DarkPalette}};
     for (const Case& c : cases) {
         GetDisplaySettings().store(DisplaySettings{c.theme, false});
         ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(1000, 1000))));
-        const ButtonRect fit = ToolbarButtonRect(400, Fit);
-        const ButtonRect gear = ToolbarButtonRect(400, Settings);
-        const ButtonRect save = ToolbarButtonRect(400, Save);
+        const ButtonRect fit = ToolbarButtonRect(400, ToolbarButton::Fit);
+        const ButtonRect gear = ToolbarButtonRect(400, ToolbarButton::Settings);
+        const ButtonRect save = ToolbarButtonRect(400, ToolbarButton::Save);
         // Frame on the left and top edges; the last pixel column and row lie outside.
         EXPECT_EQ(PixelAt(fit.left, fit.top + 14), c.palette.buttonBorder);
         EXPECT_EQ(PixelAt(fit.left + 14, fit.top), c.palette.buttonBorder);
@@ -93,15 +92,15 @@ TEST_F(ViewerInputTest, ToolbarDrawsBothPalettes)
 TEST_F(ViewerInputTest, WithoutPictureOnlySettingsIsDrawnAndActive)
 {
     ASSERT_TRUE(Load(dir_.Write(L"bad.svg", "broken")));
-    const POINT zoomIn = ButtonCentre(ZoomIn);
+    const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
     EXPECT_EQ(PixelAt(zoomIn.x, zoomIn.y), LightPalette.background);
-    EXPECT_EQ(PixelAt(ToolbarButtonRect(400, Settings).left, 20), LightPalette.buttonBorder);
+    EXPECT_EQ(PixelAt(ToolbarButtonRect(400, ToolbarButton::Settings).left, 20), LightPalette.buttonBorder);
     TakeFits();
     Click(zoomIn.x, zoomIn.y);
     EXPECT_FALSE(State()->dragging);
     EXPECT_TRUE(TakeFits().empty());
 
-    const POINT gear = ButtonCentre(Settings);
+    const POINT gear = ButtonCentre(ToolbarButton::Settings);
     ModalDriver settings = CancelDialogLater(L"Vistrel Settings");
     Click(gear.x, gear.y);
     EXPECT_TRUE(settings.found());
@@ -112,7 +111,7 @@ TEST_F(ViewerInputTest, ToolbarButtonsActWithoutStartingDrag)
     ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(100, 50))));
     TakeFits();
     SetFocus(parent_);
-    const POINT zoomIn = ButtonCentre(ZoomIn);
+    const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, zoomIn.x, zoomIn.y);
     EXPECT_FALSE(State()->dragging);
     EXPECT_NE(GetFocus(), viewer_) << "a button press took the focus";
@@ -122,17 +121,17 @@ TEST_F(ViewerInputTest, ToolbarButtonsActWithoutStartingDrag)
     EXPECT_FLOAT_EQ(State()->zoom, 0.275f);
     EXPECT_EQ(TakeFits(), std::vector<int>{0});
 
-    const POINT zoomOut = ButtonCentre(ZoomOut);
+    const POINT zoomOut = ButtonCentre(ToolbarButton::ZoomOut);
     Click(zoomOut.x, zoomOut.y);
     EXPECT_FLOAT_EQ(State()->zoom, 0.25f);
-    const POINT fit = ButtonCentre(Fit);
+    const POINT fit = ButtonCentre(ToolbarButton::Fit);
     Click(fit.x, fit.y);
     EXPECT_EQ(State()->zoom, 1.0f);
     EXPECT_FALSE(State()->shrinkOnly);
     EXPECT_EQ(State()->bitmapWidth, 400);
     EXPECT_EQ(TakeFits(), (std::vector<int>{0, 1}));
 
-    const POINT save = ButtonCentre(Save);
+    const POINT save = ButtonCentre(ToolbarButton::Save);
     ModalDriver saveDialog = CancelDialogLater(L"Save Image As");
     Click(save.x, save.y);
     EXPECT_TRUE(saveDialog.found());
@@ -141,7 +140,7 @@ TEST_F(ViewerInputTest, ToolbarButtonsActWithoutStartingDrag)
 TEST_F(ViewerInputTest, DoubleClickOnButtonZoomsTwiceElsewhereFits)
 {
     ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(1000, 1000))));
-    const POINT zoomIn = ButtonCentre(ZoomIn);
+    const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
     DoubleClick(zoomIn.x, zoomIn.y);
     // 300 / 300 = 1, two steps in.
     EXPECT_FLOAT_EQ(State()->zoom, 1.21f);
@@ -158,7 +157,7 @@ TEST_F(ViewerInputTest, ZoomButtonsAnchorAtImageAreaCentre)
     ASSERT_TRUE(Load(dir_.Write(L"a.svg", Drawing(4000, 2800, kAnimate))));
     ResetToFit(State(), viewer_);
     for (int i = 0; i < 3; ++i) {
-        const POINT zoomIn = ButtonCentre(ZoomIn);
+        const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
         const float before = (State()->scrollY + 140.0f) / State()->bitmapHeight;
         Click(zoomIn.x, zoomIn.y);
         const float after = (State()->scrollY + 140.0f) / State()->bitmapHeight;
@@ -278,6 +277,7 @@ TEST_F(ViewerInputTest, DragPansWithinLimits)
     const int maxX = State()->bitmapWidth - 400;
     const int maxY = State()->bitmapHeight - 300;
     ASSERT_GT(maxX, 100);
+    ASSERT_GT(maxY, 100);
     ASSERT_EQ(State()->scrollX, 0);
     SetFocus(parent_);
 
@@ -292,10 +292,12 @@ TEST_F(ViewerInputTest, DragPansWithinLimits)
     Send(WM_MOUSEMOVE, MK_LBUTTON, 200 - maxX - 500, 150 + 500);
     EXPECT_EQ(State()->scrollX, maxX);
     EXPECT_EQ(State()->scrollY, 0);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 200 + 500, 150 - maxY - 500);
+    EXPECT_EQ(State()->scrollX, 0);
+    EXPECT_EQ(State()->scrollY, maxY);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 190, 140);
     EXPECT_EQ(State()->scrollX, 10);
     EXPECT_EQ(State()->scrollY, 10);
-    (void)maxY;
     Send(WM_LBUTTONUP, 0, 190, 140);
     EXPECT_FALSE(State()->dragging);
     EXPECT_EQ(GetCapture(), nullptr);
@@ -324,7 +326,7 @@ TEST_F(ViewerInputTest, DragOutlivesLostCaptureUntilButtonUp)
     Send(WM_MOUSEMOVE, 0, 180, 150);
     EXPECT_TRUE(State()->dragging);
     EXPECT_EQ(State()->scrollX, 20);
-    EXPECT_EQ(CursorAt(180, 150), GetHandCursors().closed);
+    EXPECT_EQ(ClientCursor(), GetHandCursors().closed);
     Send(WM_LBUTTONUP, 0, 180, 150);
     EXPECT_FALSE(State()->dragging);
 }
@@ -337,12 +339,12 @@ TEST_F(ViewerInputTest, CursorShowsWhetherViewCanPan)
     ResetToFit(State(), viewer_);
     ViewerState* state = State();
     ASSERT_EQ(state->bitmapHeight, state->viewHeight);
-    EXPECT_EQ(CursorAt(10, 10), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(ClientCursor(), LoadCursorW(nullptr, IDC_ARROW));
     state->bitmapHeight += 1;
-    EXPECT_EQ(CursorAt(10, 10), GetHandCursors().open);
+    EXPECT_EQ(ClientCursor(), GetHandCursors().open);
     state->bitmapHeight -= 1;
     state->bitmapWidth = state->viewWidth + 1;
-    EXPECT_EQ(CursorAt(10, 10), GetHandCursors().open);
+    EXPECT_EQ(ClientCursor(), GetHandCursors().open);
     // Outside the client area the default handling decides.
     EXPECT_EQ(SendMessageW(viewer_, WM_SETCURSOR, reinterpret_cast<WPARAM>(viewer_), MAKELPARAM(HTBORDER, 0)),
               0);
