@@ -15,8 +15,13 @@ constexpr WORD itm_fit = 0xFFFB;
 constexpr int LISTPLUGIN_OK = 0;
 constexpr int LISTPLUGIN_ERROR = 1;
 
-// Lister's default-parameter record. Its fields are not used here.
-struct ListDefaultParamStruct;
+// Lister's default-parameter record, passed once right after the plugin is loaded.
+struct ListDefaultParamStruct {
+    int size;                       // of the whole record, in bytes
+    DWORD pluginInterfaceVersionLow;
+    DWORD pluginInterfaceVersionHi;
+    char defaultIniName[MAX_PATH];  // the host's own settings file, in the ANSI code page
+};
 
 extern "C" {
 HWND __stdcall ListLoad(HWND parentWindow, char* fileName, int showFlags);

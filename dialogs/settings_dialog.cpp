@@ -34,8 +34,7 @@ void OnOk(HWND dialog)
         return;
     const DisplaySettings settings = {static_cast<ColorTheme>(index),
                                       IsDlgButtonChecked(dialog, IDC_CHECKERBOARD) == BST_CHECKED};
-    wchar_t path[kPathLength];
-    if (SaveDisplaySettings(GetSettingsIniPath(path) ? path : nullptr, settings)) {
+    if (SaveSettingsFile(settings)) {
         EndDialog(dialog, IDOK);
         return;
     }

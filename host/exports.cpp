@@ -3,6 +3,7 @@
 #include "base/boundary.h"
 #include "base/lister_api.h"
 #include "render/raster.h"
+#include "settings/settings.h"
 
 #include <cstring>
 
@@ -40,5 +41,21 @@ extern "C" HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, i
     });
 }
 
-// Settings live beside the plugin file, not in the host's parameters.
-extern "C" void __stdcall ListSetDefaultParams(ListDefaultParamStruct*) {}
+// The host's settings file lies in a folder the user can write to: the settings go there when the
+// plugin's own folder refuses them.
+extern "C" void __stdcall ListSetDefaultParams(ListDefaultParamStruct* params)
+{
+    Guarded<bool>(false, [&] {
+        if (!params || params->size < static_cast<int>(sizeof(ListDefaultParamStruct)))
+            return false;
+        const char* name = params->defaultIniName;
+        // Not terminated within the record: no name at all.
+        const size_t length = strnlen(name, sizeof(params->defaultIniName));
+        wchar_t wide[kPathLength] = {};
+        if (length == 0 || length == sizeof(params->defaultIniName) ||
+            MultiByteToWideChar(CP_ACP, 0, name, static_cast<int>(length) + 1, wide, kPathLength) <= 0)
+            return false;
+        RememberHostIniName(wide);
+        return true;
+    });
+}

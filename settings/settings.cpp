@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
+
 std::mutex settingsMutex;
 
 namespace {
@@ -28,19 +31,99 @@ bool WindowsAppsAreDark()
     return status == ERROR_SUCCESS && light == 0;
 }
 
-DisplaySettings LoadSettingsBesidePlugin()
+// The folder of the host's settings file, with its last separator; empty until the host names it.
+// Written once, right after the host loads the plugin, but thumbnails may already run on other
+// threads, so the few readers take the lock too.
+std::mutex hostFolderMutex;
+wchar_t hostIniFolder[kPathLength] = {};
+
+bool IsFile(const wchar_t* path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsFolder(const wchar_t* path)
+{
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Where the settings file lies, or would lie, beside the plugin and in the host's folder.
+struct SettingsPlaces {
+    bool besidePlugin;
+    wchar_t besidePluginPath[kPathLength];
+    bool inHostFolder;
+    wchar_t inHostFolderPath[kPathLength];
+    wchar_t hostFolder[kPathLength];
+};
+
+void FindSettingsPlaces(SettingsPlaces* places)
+{
+    places->besidePlugin = GetSettingsIniPath(places->besidePluginPath);
+    {
+        std::lock_guard<std::mutex> lock(hostFolderMutex);
+        std::copy(std::begin(hostIniFolder), std::end(hostIniFolder), places->hostFolder);
+    }
+    places->inHostFolder = places->besidePlugin && places->hostFolder[0] &&
+                           SettingsPathInFolder(places->hostFolder, places->besidePluginPath, places->inHostFolderPath);
+}
+
+DisplaySettings LoadSettingsFile()
 {
     wchar_t path[kPathLength];
-    return LoadDisplaySettings(GetSettingsIniPath(path) ? path : nullptr);
+    return LoadDisplaySettings(SettingsFileToRead(path) ? path : nullptr);
 }
 
 } // namespace
+
+void RememberHostIniName(const wchar_t* hostIniName)
+{
+    wchar_t folder[kPathLength];
+    if (!FolderOfIniName(hostIniName, folder))
+        folder[0] = L'\0';
+    std::lock_guard<std::mutex> lock(hostFolderMutex);
+    std::copy(std::begin(folder), std::end(folder), hostIniFolder);
+}
+
+bool SettingsFileToRead(wchar_t (&path)[kPathLength])
+{
+    SettingsPlaces places;
+    FindSettingsPlaces(&places);
+    const wchar_t* chosen = nullptr;
+    if (places.besidePlugin && IsFile(places.besidePluginPath))
+        chosen = places.besidePluginPath;
+    else if (places.inHostFolder && IsFile(places.inHostFolderPath))
+        chosen = places.inHostFolderPath;
+    if (!chosen) {
+        path[0] = L'\0';
+        return false;
+    }
+    std::copy(chosen, chosen + kPathLength, path);
+    return true;
+}
+
+bool SaveSettingsFile(DisplaySettings settings)
+{
+    SettingsPlaces places;
+    FindSettingsPlaces(&places);
+    if (places.besidePlugin && IsFile(places.besidePluginPath))
+        return SaveDisplaySettings(places.besidePluginPath, settings);
+    if (places.inHostFolder && IsFile(places.inHostFolderPath))
+        return SaveDisplaySettings(places.inHostFolderPath, settings);
+    // No file yet: beside the plugin, unless its folder refuses to take one.
+    if (SaveDisplaySettings(places.besidePlugin ? places.besidePluginPath : nullptr, settings))
+        return true;
+    const bool refused = !places.besidePlugin || !IsFile(places.besidePluginPath);
+    return refused && places.inHostFolder && IsFolder(places.hostFolder) &&
+           SaveDisplaySettings(places.inHostFolderPath, settings);
+}
 
 std::atomic<DisplaySettings>& GetDisplaySettings()
 {
     // The compiler guards a function-local static: concurrent first callers wait for the one
     // that reads the file, and nobody sees the record half filled.
-    static std::atomic<DisplaySettings> settings(LoadSettingsBesidePlugin());
+    static std::atomic<DisplaySettings> settings(LoadSettingsFile());
     return settings;
 }
 

@@ -31,6 +31,20 @@ constexpr DisplaySettings kDefaultDisplaySettings = {ColorTheme::FollowWindows, 
 // comes first; the others wait for it. Take one snapshot with load() and use only that.
 std::atomic<DisplaySettings>& GetDisplaySettings();
 
+// The settings file is lumetra.ini beside the plugin, or, where that folder is read-only (a plugin
+// installed under Program Files), beside the host's own settings. The host names its settings file
+// right after loading the plugin; this keeps its folder for the rest of the process.
+void RememberHostIniName(const wchar_t* hostIniName);
+
+// The file the settings are read from: the one beside the plugin when it exists, otherwise the one
+// in the host's folder when that exists. False when neither does (the defaults apply then).
+bool SettingsFileToRead(wchar_t (&path)[kPathLength]);
+
+// The dialog's save, into the file the settings are read from; when there is none yet, beside the
+// plugin, or in the host's folder when the plugin's folder refuses the new file. False when no file
+// could take them (see SaveDisplaySettings for what is left behind then).
+bool SaveSettingsFile(DisplaySettings settings);
+
 // The settings stored in the INI file at iniPath; the defaults for what is missing or malformed,
 // and for no path at all.
 DisplaySettings LoadDisplaySettings(const wchar_t* iniPath);
@@ -57,6 +71,14 @@ bool ResolveDarkMode(ColorTheme colorTheme, bool hostDark);
 // The settings file beside the plugin library itself (not the host's program): the library's
 // path with everything from its last '.' replaced by ".ini". False when that cannot be formed.
 bool GetSettingsIniPath(wchar_t (&buffer)[kPathLength]);
+
+// The folder of the host's settings file name, up to and including its last '\\' or '/'. False for
+// an empty name, a name without a folder, or a name that is not terminated within a path buffer.
+bool FolderOfIniName(const wchar_t* iniName, wchar_t (&folder)[kPathLength]);
+
+// folder (ending in a separator) followed by the file name of settingsPath (what follows its last
+// '\\'). False, and an empty buffer, when the result does not fit.
+bool SettingsPathInFolder(const wchar_t* folder, const wchar_t* settingsPath, wchar_t (&buffer)[kPathLength]);
 
 // Rewrites a module path of the given length, as GetModuleFileNameW left it in the buffer, into
 // the settings file path in place. False for a length of 0 or a cut-off path (length 260), a path

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 bool ThemeFromText(const wchar_t* text, uint32_t length, ColorTheme* theme)
 {
@@ -32,4 +33,40 @@ bool SettingsIniPathFromModulePath(wchar_t (&buffer)[kPathLength], uint32_t leng
     }
     buffer[0] = L'\0';
     return false;
+}
+
+bool FolderOfIniName(const wchar_t* iniName, wchar_t (&folder)[kPathLength])
+{
+    folder[0] = L'\0';
+    if (!iniName)
+        return false;
+    size_t length = 0;
+    while (length < kPathLength && iniName[length])
+        ++length;
+    if (length == 0 || length == kPathLength)
+        return false;
+    size_t end = length;
+    while (end > 0 && iniName[end - 1] != L'\\' && iniName[end - 1] != L'/')
+        --end;
+    if (end == 0)
+        return false;
+    std::copy(iniName, iniName + end, folder);
+    folder[end] = L'\0';
+    return true;
+}
+
+bool SettingsPathInFolder(const wchar_t* folder, const wchar_t* settingsPath, wchar_t (&buffer)[kPathLength])
+{
+    buffer[0] = L'\0';
+    const wchar_t* name = settingsPath;
+    for (const wchar_t* c = settingsPath; *c; ++c)
+        if (*c == L'\\')
+            name = c + 1;
+    const size_t folderLength = std::char_traits<wchar_t>::length(folder);
+    const size_t nameLength = std::char_traits<wchar_t>::length(name);
+    if (folderLength == 0 || nameLength == 0 || folderLength + nameLength >= kPathLength)
+        return false;
+    std::copy(folder, folder + folderLength, buffer);
+    std::copy(name, name + nameLength + 1, buffer + folderLength);
+    return true;
 }

@@ -1,7 +1,10 @@
 // lumetra-host: a stand-in for Lister that loads a plugin DLL by path and calls its exports.
 //
-//   lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png>
-//   lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] [--script "<steps>"] [--shot out.png]
+//   lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png> [--ini <file>]
+//   lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] [--script "<steps>"] [--shot out.png] [--ini <file>]
+//
+// Like the file manager, the host hands the plugin the name of its own settings file right after
+// loading it: the --ini file, or lsplugin.ini in a temporary folder removed at the end.
 //
 // Exit codes: 0 done, 1 the plugin returned no picture, 2 bad usage or the plugin would not load.
 #include "tools/plugin.h"
@@ -20,9 +23,9 @@ constexpr SIZE_T kThreadStack = 1 << 20;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png>\n"
+    std::fprintf(stderr, "usage: lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png> [--ini <file>]\n"
                          "       lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] [--script \"<steps>\"] "
-                         "[--shot out.png]\n");
+                         "[--shot out.png] [--ini <file>]\n");
     return 2;
 }
 
@@ -54,14 +57,17 @@ DWORD WINAPI ThumbThread(void* parameter)
 
 int RunThumb(int argc, wchar_t** argv)
 {
-    if (argc != 7)
+    const wchar_t* ini = nullptr;
+    if (argc == 9 && std::wcscmp(argv[7], L"--ini") == 0)
+        ini = argv[8];
+    else if (argc != 7)
         return Usage();
     ThumbRequest request = {nullptr, argv[3], 0, 0, nullptr};
     if (!ParseInt(argv[4], &request.width) || !ParseInt(argv[5], &request.height))
         return Usage();
 
     Plugin plugin;
-    if (!LoadPlugin(argv[2], &plugin) || !plugin.getDetectString || !plugin.getPreviewBitmapW) {
+    if (!LoadPlugin(argv[2], &plugin, ini) || !plugin.getDetectString || !plugin.getPreviewBitmapW) {
         std::fprintf(stderr, "cannot load the plugin or its exports\n");
         UnloadPlugin(&plugin);
         return 2;

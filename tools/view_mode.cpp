@@ -324,7 +324,7 @@ bool ParseSize(const wchar_t* text, int* width, int* height)
 int ViewUsage()
 {
     std::fprintf(stderr, "usage: lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] "
-                         "[--script \"<steps>\"] [--shot out.png]\n");
+                         "[--script \"<steps>\"] [--shot out.png] [--ini <file>]\n");
     return 2;
 }
 
@@ -338,6 +338,7 @@ int RunView(int argc, wchar_t** argv)
     bool dark = false;
     const wchar_t* script = nullptr;
     const wchar_t* shot = nullptr;
+    const wchar_t* ini = nullptr;
     for (int i = 4; i < argc; ++i) {
         const std::wstring option = argv[i];
         if (option == L"--dark")
@@ -348,13 +349,15 @@ int RunView(int argc, wchar_t** argv)
             script = argv[++i];
         else if (option == L"--shot" && i + 1 < argc)
             shot = argv[++i];
+        else if (option == L"--ini" && i + 1 < argc)
+            ini = argv[++i];
         else
             return ViewUsage();
     }
 
     static ViewHost view;
     host = &view;
-    if (!LoadPlugin(argv[2], &view.plugin) || !view.plugin.loadW || !view.plugin.loadNextW ||
+    if (!LoadPlugin(argv[2], &view.plugin, ini) || !view.plugin.loadW || !view.plugin.loadNextW ||
         !view.plugin.sendCommand || !view.plugin.closeWindow) {
         std::fprintf(stderr, "cannot load the plugin or its viewer exports\n");
         UnloadPlugin(&view.plugin);

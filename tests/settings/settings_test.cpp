@@ -61,6 +61,139 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"259 characters, dot at 256", PathWithDotAt(256, 259), L""},
         PathCase{"cut off at 260 characters", PathWithDotAt(250, 260), L""}));
 
+// ---- The host's folder ----
+
+TEST(FolderOfIniName, KeepsTheFolderOfTheHostsSettingsFile)
+{
+    const std::wstring longest = L"C:\\" + std::wstring(250, L'f') + L"\\a.ini"; // 259 characters
+    const std::wstring unterminated(kPathLength, L'x');
+    struct Case {
+        const char* name;
+        const wchar_t* iniName;
+        const wchar_t* folder; // empty: none
+    } cases[] = {
+        {"usual", L"C:\\Users\\me\\AppData\\Roaming\\GHISLER\\wincmd.ini",
+         L"C:\\Users\\me\\AppData\\Roaming\\GHISLER\\"},
+        {"forward slash", L"D:/tc/wincmd.ini", L"D:/tc/"},
+        {"root", L"C:\\wincmd.ini", L"C:\\"},
+        {"no folder", L"wincmd.ini", L""},
+        {"empty", L"", L""},
+        {"259 characters", longest.c_str(), L""}, // set below
+        {"not terminated within a path buffer", unterminated.c_str(), L""},
+    };
+    const std::wstring longestFolder = longest.substr(0, longest.size() - 5);
+    cases[5].folder = longestFolder.c_str();
+    ASSERT_EQ(longest.size(), 259u);
+    for (const Case& c : cases) {
+        wchar_t folder[kPathLength];
+        EXPECT_EQ(FolderOfIniName(c.iniName, folder), c.folder[0] != L'\0') << c.name;
+        EXPECT_EQ(std::wstring(folder), c.folder) << c.name;
+    }
+    wchar_t folder[kPathLength];
+    EXPECT_FALSE(FolderOfIniName(nullptr, folder));
+}
+
+TEST(SettingsPathInFolder, TakesTheSettingsFileNameIntoTheFolder)
+{
+    wchar_t path[kPathLength];
+    ASSERT_TRUE(SettingsPathInFolder(L"D:\\tc\\", L"C:\\Program Files\\TC\\plugins\\lumetra.ini", path));
+    EXPECT_EQ(std::wstring(path), L"D:\\tc\\lumetra.ini");
+    // 248 characters of folder and 11 of name fill the buffer; one more does not fit.
+    const std::wstring folder = L"C:\\" + std::wstring(244, L'f') + L"\\";
+    EXPECT_TRUE(SettingsPathInFolder(folder.c_str(), L"C:\\lumetra.ini", path));
+    EXPECT_EQ(std::wstring(path).size(), 259u);
+    EXPECT_FALSE(SettingsPathInFolder((folder + L"g").c_str(), L"C:\\lumetra.ini", path));
+    EXPECT_EQ(path[0], L'\0');
+}
+
+// Where the settings are read from and saved to, with a settings file of the host's beside the
+// plugin's: the test runs in a copy of this program, standing in for the plugin in its folder.
+class SettingsPlacementTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        inCopy_ = !RunCurrentTestInCopy(L"lumetra.exe");
+        if (!inCopy_)
+            return;
+        besidePlugin_ = CopyFolder() + L"\\lumetra.ini";
+        inHostFolder_ = hostFolder_.File(L"lumetra.ini");
+        RememberHostIniName(hostFolder_.File(L"wincmd.ini").c_str());
+    }
+
+    std::wstring Read()
+    {
+        wchar_t path[kPathLength];
+        return SettingsFileToRead(path) ? path : L"";
+    }
+
+    bool inCopy_ = false;
+    TempDir hostFolder_;
+    std::wstring besidePlugin_, inHostFolder_;
+};
+
+TEST_F(SettingsPlacementTest, FileBesidePluginWins)
+{
+    if (!inCopy_)
+        return;
+    EXPECT_EQ(Read(), L"") << "no file anywhere: the defaults";
+    hostFolder_.Write(L"lumetra.ini", "[Display]\r\ncolorTheme=3\r\n");
+    EXPECT_EQ(Narrow(Read()), Narrow(inHostFolder_));
+    WriteBesideCopy(L"lumetra.ini", "[Display]\r\ncolorTheme=1\r\n");
+    EXPECT_EQ(Narrow(Read()), Narrow(besidePlugin_));
+    // The save goes where the reading found the file.
+    ASSERT_TRUE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    EXPECT_EQ(LoadDisplaySettings(besidePlugin_.c_str()).colorTheme, ColorTheme::AlwaysDark);
+    EXPECT_EQ(LoadDisplaySettings(inHostFolder_.c_str()).colorTheme, ColorTheme::FollowHost);
+}
+
+TEST_F(SettingsPlacementTest, SaveKeepsToTheFileInTheHostsFolder)
+{
+    if (!inCopy_)
+        return;
+    hostFolder_.Write(L"lumetra.ini", "[Display]\r\ncolorTheme=3\r\n");
+    ASSERT_TRUE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    EXPECT_EQ(LoadDisplaySettings(inHostFolder_.c_str()).colorTheme, ColorTheme::AlwaysDark);
+    EXPECT_EQ(GetFileAttributesW(besidePlugin_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SettingsPlacementTest, FirstSaveGoesBesideAWritablePlugin)
+{
+    if (!inCopy_)
+        return;
+    ASSERT_TRUE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    EXPECT_EQ(LoadDisplaySettings(besidePlugin_.c_str()).colorTheme, ColorTheme::AlwaysDark);
+    EXPECT_EQ(GetFileAttributesW(inHostFolder_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A plugin folder where no file can be created, as under Program Files: run by the read-only
+// folder test (tests/settings/read_only_folder_test.py), which places this program there and names
+// a writable folder for the host's settings in LUMETRA_HOST_SETTINGS; skipped otherwise.
+TEST(ReadOnlyPluginFolder, SettingsGoBesideTheHostsOwn)
+{
+    wchar_t hostFolder[kPathLength];
+    if (GetEnvironmentVariableW(L"LUMETRA_HOST_SETTINGS", hostFolder, kPathLength) == 0)
+        GTEST_SKIP() << "runs in a read-only folder only";
+    wchar_t self[kPathLength];
+    ASSERT_TRUE(GetSettingsIniPath(self));
+    HANDLE probe = CreateFileW(self, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_EQ(probe, INVALID_HANDLE_VALUE) << "the plugin's folder takes files: this would prove nothing";
+
+    // No folder of the host's known: nowhere to go, and nothing written.
+    EXPECT_FALSE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    const std::wstring inHostFolder = std::wstring(hostFolder) + L"\\lumetra.ini";
+    EXPECT_EQ(GetFileAttributesW(inHostFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    RememberHostIniName((std::wstring(hostFolder) + L"\\wincmd.ini").c_str());
+    ASSERT_TRUE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    const DisplaySettings saved = LoadDisplaySettings(inHostFolder.c_str());
+    EXPECT_EQ(saved.colorTheme, ColorTheme::AlwaysDark);
+    EXPECT_FALSE(saved.checkerboard);
+    wchar_t read[kPathLength];
+    ASSERT_TRUE(SettingsFileToRead(read));
+    EXPECT_EQ(Narrow(read), Narrow(inHostFolder));
+    EXPECT_EQ(GetDisplaySettings().load().colorTheme, ColorTheme::AlwaysDark);
+}
+
 // ---- Reading the settings file ----
 
 struct IniCase {
@@ -100,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         IniCase{"checkerboard 2", "[Display]\r\ncolorTheme=1\r\nCheckerboard=2\r\n", ColorTheme::AlwaysLight, true},
         IniCase{"checkerboard 1", "[Display]\r\nCheckerboard=1\r\n", ColorTheme::FollowWindows, true},
         IniCase{"checkerboard 0 alone", "[Display]\r\nCheckerboard=0\r\n", ColorTheme::FollowWindows, false},
-        IniCase{"keys of another section", "[Viewer]\r\ncolorTheme=2\r\nCheckerboard=0\r\n", ColorTheme::FollowWindows, true}));
+        IniCase{"keys of another section", "[Viewer]\r\ncolorTheme=2\r\nCheckerboard=0\r\n", ColorTheme::FollowWindows,
+                true}));
 
 TEST(LoadDisplaySettings, NoPathGivesDefaults)
 {
@@ -164,7 +298,7 @@ constexpr wchar_t kLightThemeValue[] = L"AppsUseLightTheme";
 // The registry here is the Wine prefix's own; the test changes the Windows app theme value and
 // puts back whatever it found, the key included.
 class WindowsAppThemeTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         DWORD disposition = 0;
@@ -175,8 +309,8 @@ protected:
         DWORD size = 0;
         if (RegQueryValueExW(key_, kLightThemeValue, nullptr, &savedType_, nullptr, &size) == ERROR_SUCCESS) {
             saved_.resize(size);
-            hadValue_ = RegQueryValueExW(key_, kLightThemeValue, nullptr, &savedType_, saved_.data(), &size) ==
-                        ERROR_SUCCESS;
+            hadValue_ =
+                RegQueryValueExW(key_, kLightThemeValue, nullptr, &savedType_, saved_.data(), &size) == ERROR_SUCCESS;
             saved_.resize(size);
         }
     }
@@ -196,8 +330,7 @@ protected:
 
     void Store(DWORD type, const void* data, DWORD size)
     {
-        ASSERT_EQ(RegSetValueExW(key_, kLightThemeValue, 0, type, static_cast<const BYTE*>(data), size),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key_, kLightThemeValue, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     }
 
     HKEY key_ = nullptr;
