@@ -174,13 +174,16 @@ def main():
             check(normalised(licence) in shipped, "LICENSE-stb.txt lacks the licence of %s" % header)
             check(header in shipped, "LICENSE-stb.txt does not name %s" % header)
 
-    # readme.txt: the credit line that the FreeType licence asks for, and the settings file.
+    # readme.txt: the credit line that the FreeType licence asks for, every licence text, the
+    # settings file, and the settings dialog by the title it shows (check_pe holds the DLLs to it).
     if "readme.txt" in present:
         readme = archive.read("readme.txt").decode("utf-8-sig")
         check(re.search(r"Portions of this software are copyright © (19|20)\d\d The FreeType Project "
                         r"\(www\.freetype\.org\)\. All rights reserved\.", readme),
               "readme.txt lacks the FreeType credit line")
-        for text in ("lumetra.ini", "[Display]", "colorTheme=", "Checkerboard="):
+        licences = sorted(n for n in present if n.startswith("LICENSE"))
+        for text in licences + ["lumetra.ini", "[Display]", "colorTheme=", "Checkerboard=",
+                                '"%s"' % check_pe.SETTINGS_DIALOG["title"]]:
             check(text in readme, "readme.txt does not mention %s" % text)
         check(not re.search(r"@[A-Z_]+@", readme), "readme.txt has an unfilled placeholder")
 
