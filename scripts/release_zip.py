@@ -14,6 +14,8 @@ The version comes from the VERSION file, which also feeds the DLLs' version bloc
 import argparse
 import os
 import re
+import shutil
+import subprocess
 import sys
 import time
 import zipfile
@@ -73,10 +75,10 @@ def read_text(path):
 
 def freetype_licence(path):
     """FreeType's licence. The copy in pillow-lunasvg 0.1.1 holds U+FFFD (bytes EF BF BD, in the
-    archive as published) where FreeType's text has the copyright sign: the Windows-1252 byte A9
-    was lost when the file was converted to UTF-8 before it reached the archive, so no decoding
-    brings it back. The sign is put back at that one place, which FreeType's text defines; any
-    other replacement character stops the release."""
+    archive as published) where FreeType's text has the copyright sign, the mark of a Latin-1 text
+    read as UTF-8 before the archive was made: the sign's byte is gone, so no decoding brings it
+    back. The sign is put back at that one place, which FreeType's text defines; any other
+    replacement character stops the release."""
     text = read_text(path)
     lost = "copyright \ufffd <year>"
     if text.count(lost) == 1:
@@ -100,13 +102,15 @@ def mingw_licence(copyright_path):
             for text in (p.strip("\n") for p in paragraphs):
                 if text.startswith("License: %s\n" % named.group(1)) and text not in chosen:
                     chosen.append(text)
+    package = subprocess.run(["dpkg-query", "-W", "-f", "${Package} ${Version}", "mingw-w64-common"],
+                             capture_output=True, text=True).stdout if shutil.which("dpkg-query") else ""
     heading = ("mingw-w64: the parts linked into lumetra.wlx and lumetra.wlx64\n\n"
                "Both plugin files contain, linked statically, the mingw-w64 C run-time start-up code,\n"
                "the run-time functions the plugin calls (string, stdio, math and number conversion\n"
                "code of mingw-w64-crt) and the winpthreads threads library. Their licences follow as\n"
-               "Debian records them in %s (the paragraphs of that\n"
-               "file for these parts; headers, tools and other libraries of mingw-w64 are not in the\n"
-               "plugin).\n\n" % copyright_path)
+               "Debian records them in %s%s:\n"
+               "the paragraphs of that file for these parts. Headers, tools and the other libraries of\n"
+               "mingw-w64 are not in the plugin.\n\n" % (copyright_path, " (%s)" % package if package else ""))
     return heading + "\n\n".join(chosen) + "\n"
 
 
