@@ -21,8 +21,8 @@ SAMPLES = os.path.join(ROOT, "samples")
 
 # Name, sample, window size, colour theme (1 light, 2 dark), checkerboard, script steps.
 VIEWS = [
-    ("light", "lumetra-sample.svg", "480x320", 1, 0, None),
-    ("dark", "lumetra-sample.svg", "480x320", 2, 0, None),
+    ("light", "lumetra-sample.svg", "480x320", 1, 1, None),
+    ("dark", "lumetra-sample.svg", "480x320", 2, 1, None),
     ("checkerboard", "glass-tiles.svg", "480x320", 1, 1, None),
     ("animated", "orbit.svg", "480x320", 2, 1, None),
     ("unavailable", "broken.svg", "480x200", 1, 1, None),
