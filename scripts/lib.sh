@@ -133,6 +133,19 @@ ensure_wineprefix() {
     done
 }
 
+# A prefix of the lane set to another DPI (LogPixels), beside its own; the tests use the same.
+ensure_dpi_prefix() {
+    local lane="$1" dpi="$2" build prefix
+    build="$(lane_build "$lane")"
+    prefix="$build/wineprefix-dpi$dpi"
+    [ -f "$prefix/system.reg" ] && return 0
+    log "creating the Wine prefix $prefix at $dpi DPI"
+    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" wineboot -i >/dev/null 2>&1
+    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+        /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" wineserver -w
+}
+
 # Runs a command under a virtual X display with one Wine server a lane for all its programs.
 # Wine's background processes start with the first program and inherit its output; they are
 # started first here, writing nowhere, so that no test's output pipe stays open behind it. With

@@ -108,6 +108,9 @@ int RunThumb(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // Total Commander is DPI-aware: on a screen scaled above 100 % its plugins' windows get the
+    // screen's DPI rather than a stretched 96.
+    SetProcessDPIAware();
     if (argc >= 2 && std::wcscmp(argv[1], L"thumb") == 0)
         return RunThumb(argc, argv);
     if (argc >= 2 && std::wcscmp(argv[1], L"view") == 0)

@@ -11,9 +11,9 @@ struct ButtonRect {
     int left, top, right, bottom;
 };
 
-// The button's rectangle in a client area whose right edge is clientRight. Right and bottom
-// edges are exclusive.
-ButtonRect ToolbarButtonRect(int clientRight, ToolbarButton button);
+// The button's rectangle in a client area whose right edge is clientRight, in a window of that
+// dpi (every length scaled from 96 DPI). Right and bottom edges are exclusive.
+ButtonRect ToolbarButtonRect(int clientRight, ToolbarButton button, int dpi);
 
 inline bool Contains(const ButtonRect& rect, int x, int y)
 {
@@ -21,7 +21,7 @@ inline bool Contains(const ButtonRect& rect, int x, int y)
 }
 
 // The active button under the point, if any. Without a bitmap only Settings is active.
-std::optional<ToolbarButton> ToolbarButtonAt(int clientRight, int x, int y, bool hasBitmap);
+std::optional<ToolbarButton> ToolbarButtonAt(int clientRight, int x, int y, bool hasBitmap, int dpi);
 
 // Adds a wheel delta to the remainder and takes the whole notches out of it as zoom steps
 // (positive away from the user); the rest keeps the sign of the sum.

@@ -14,7 +14,7 @@ bool PressToolbarButtonAt(ViewerState* state, HWND window, int x, int y)
 {
     RECT client = {};
     GetClientRect(window, &client);
-    const std::optional<ToolbarButton> button = ToolbarButtonAt(client.right, x, y, state->bitmap != nullptr);
+    const std::optional<ToolbarButton> button = ToolbarButtonAt(client.right, x, y, state->bitmap != nullptr, state->dpi);
     if (button)
         RunToolbarButton(state, window, *button);
     return button.has_value();

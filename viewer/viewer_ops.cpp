@@ -45,11 +45,26 @@ void SetViewerPath(ViewerState* state, const wchar_t* fileName)
     state->path[length] = L'\0';
 }
 
+int WindowDpi(HWND window)
+{
+    // Looked up at run time: systems before Windows 10 1607 have no GetDpiForWindow.
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(window)) : 0;
+    if (dpi <= 0) {
+        HDC dc = GetDC(window);
+        dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
+        ReleaseDC(window, dc);
+    }
+    return dpi > 0 ? dpi : kBaseDpi;
+}
+
 Size ClientImageArea(const ViewerState* state, HWND window)
 {
     RECT client = {};
     GetClientRect(window, &client);
-    return ImageArea(client.right - client.left, client.bottom - client.top, state->animated);
+    return ImageArea(client.right - client.left, client.bottom - client.top, state->animated, state->dpi);
 }
 
 void ResolveTheme(ViewerState* state)
@@ -66,6 +81,8 @@ void PostFitNotification(HWND window, bool fitted)
 
 void UpdateLayout(ViewerState* state, HWND window, bool force)
 {
+    // The window may have moved to a monitor of another DPI since the last layout.
+    state->dpi = WindowDpi(window);
     const Size area = ClientImageArea(state, window);
     if (area.width <= 0 || area.height <= 0)
         return;

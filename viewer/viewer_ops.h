@@ -5,14 +5,18 @@
 #include "viewer/view_math.h"
 #include "viewer/viewer_state.h"
 
+// The window's DPI: the monitor's for a DPI-aware host where the system can tell it per window,
+// else the DPI of the window's device context.
+int WindowDpi(HWND window);
+
 // The image area of the window's client rectangle: less the notice bar of an animated drawing.
 Size ClientImageArea(const ViewerState* state, HWND window);
 
 // Re-reads the display settings into dark and checkerboard.
 void ResolveTheme(ViewerState* state);
 
-// Recomputes the image area, renders again when needed (always when forced), clamps the scroll.
-// Does not repaint.
+// Takes the window's DPI, recomputes the image area, renders again when needed (always when
+// forced), clamps the scroll. Does not repaint.
 void UpdateLayout(ViewerState* state, HWND window, bool force);
 
 // Zooms by 1.1 per step about the anchor (client coordinates), repaints, and tells the host the

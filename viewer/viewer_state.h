@@ -30,6 +30,8 @@ struct ViewerState {
     bool hostDark = false;
     bool dark = false;
     bool checkerboard = false;
+    // Of the window at its last layout: the toolbar, the notice bar and the texts scale with it.
+    int dpi = 96;
     wchar_t path[kPathLength] = {};
 };
 

@@ -33,7 +33,7 @@ LRESULT OnPaint(HWND window, const ViewerState* state)
     if (dc) {
         RECT client = {};
         GetClientRect(window, &client);
-        PaintViewer(dc, state, client);
+        PaintViewer(dc, state, client, state ? state->dpi : WindowDpi(window));
     }
     EndPaint(window, &paint);
     return 0;

@@ -46,7 +46,7 @@ protected:
     // Centre of a toolbar button in the 400-pixel-wide window.
     static POINT ButtonCentre(ToolbarButton button)
     {
-        const ButtonRect r = ToolbarButtonRect(400, button);
+        const ButtonRect r = ToolbarButtonRect(400, button, kBaseDpi);
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 };
@@ -67,9 +67,9 @@ TEST_F(ViewerInputTest, ToolbarDrawsBothPalettes)
     for (const Case& c : cases) {
         GetDisplaySettings().store(DisplaySettings{c.theme, false});
         ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(1000, 1000))));
-        const ButtonRect fit = ToolbarButtonRect(400, ToolbarButton::Fit);
-        const ButtonRect gear = ToolbarButtonRect(400, ToolbarButton::Settings);
-        const ButtonRect save = ToolbarButtonRect(400, ToolbarButton::Save);
+        const ButtonRect fit = ToolbarButtonRect(400, ToolbarButton::Fit, kBaseDpi);
+        const ButtonRect gear = ToolbarButtonRect(400, ToolbarButton::Settings, kBaseDpi);
+        const ButtonRect save = ToolbarButtonRect(400, ToolbarButton::Save, kBaseDpi);
         // Frame on the left and top edges; the last pixel column and row lie outside.
         EXPECT_EQ(PixelAt(fit.left, fit.top + 14), c.palette.buttonBorder);
         EXPECT_EQ(PixelAt(fit.left + 14, fit.top), c.palette.buttonBorder);
@@ -94,7 +94,7 @@ TEST_F(ViewerInputTest, WithoutPictureOnlySettingsIsDrawnAndActive)
     ASSERT_TRUE(Load(dir_.Write(L"bad.svg", "broken")));
     const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
     EXPECT_EQ(PixelAt(zoomIn.x, zoomIn.y), LightPalette.background);
-    EXPECT_EQ(PixelAt(ToolbarButtonRect(400, ToolbarButton::Settings).left, 20), LightPalette.buttonBorder);
+    EXPECT_EQ(PixelAt(ToolbarButtonRect(400, ToolbarButton::Settings, kBaseDpi).left, 20), LightPalette.buttonBorder);
     TakeFits();
     Click(zoomIn.x, zoomIn.y);
     EXPECT_FALSE(State()->dragging);
