@@ -5,6 +5,7 @@
 #include <windows.h>
 
 // Commands and flags that Lister passes to ListSendCommand and the load functions.
+constexpr int lc_copy = 1;
 constexpr int lc_newparams = 2;
 constexpr int lcp_fittowindow = 2;
 constexpr int lcp_darkmode = 128;

@@ -7,6 +7,7 @@ set(LUMETRA_PORTABLE_SOURCES
     render/composite_straight.cpp
     render/drawing.cpp
     render/fit.cpp
+    render/gzip.cpp
     render/nesting.cpp
     render/source.cpp
     settings/settings_values.cpp
@@ -14,11 +15,13 @@ set(LUMETRA_PORTABLE_SOURCES
     viewer/view_math.cpp
 )
 
-# A static library of the portable core, from the sources under root, linking lunasvg and plutovg.
+# A static library of the portable core, from the sources under root, linking lunasvg, plutovg and
+# zlib. zlib is the static library, named by its file, so that nothing links its DLL instead.
 function(lumetra_add_portable_core target root)
+    find_library(LUMETRA_ZLIB NAMES libz.a REQUIRED)
     list(TRANSFORM LUMETRA_PORTABLE_SOURCES PREPEND "${root}/" OUTPUT_VARIABLE _sources)
     add_library(${target} STATIC ${_sources})
     target_include_directories(${target} PUBLIC "${root}")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-    target_link_libraries(${target} PUBLIC lunasvg::lunasvg plutovg::plutovg)
+    target_link_libraries(${target} PUBLIC lunasvg::lunasvg plutovg::plutovg "${LUMETRA_ZLIB}")
 endfunction()

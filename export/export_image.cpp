@@ -37,7 +37,7 @@ bool TargetFolder(const wchar_t* targetPath, wchar_t (&folder)[kPathLength])
     return true;
 }
 
-lunasvg::Bitmap RenderForExport(const wchar_t* sourcePath, int width, int height, bool asJpeg)
+lunasvg::Bitmap RenderForExport(const wchar_t* sourcePath, int width, int height, uint32_t background)
 {
     std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath);
     if (!document)
@@ -46,7 +46,17 @@ lunasvg::Bitmap RenderForExport(const wchar_t* sourcePath, int width, int height
     // nothing either (the file may have changed since it was shown).
     if (!HasUsableSize(document->width(), document->height()))
         return {};
-    return document->renderToBitmap(width, height, asJpeg ? kJpegBackground : kPngBackground);
+    return document->renderToBitmap(width, height, background);
+}
+
+lunasvg::Bitmap RenderOnLargeStack(const wchar_t* sourcePath, int width, int height, uint32_t background)
+{
+    if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
+        return {};
+    lunasvg::Bitmap bitmap;
+    auto render = [&] { bitmap = RenderForExport(sourcePath, width, height, background); };
+    RunOnLargeStack(render);
+    return bitmap;
 }
 
 // Encodes into the open stream and closes it; true only if every byte reached the file.
@@ -68,6 +78,11 @@ bool EncodeAndClose(FILE* stream, const lunasvg::Bitmap& bitmap, bool asJpeg)
 
 } // namespace
 
+lunasvg::Bitmap RenderAtSize(const wchar_t* sourcePath, int width, int height)
+{
+    return RenderOnLargeStack(sourcePath, width, height, kPngBackground);
+}
+
 void FileWriteCallback(void* context, void* data, int size)
 {
     if (size > 0)
@@ -87,10 +102,8 @@ bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width
     // GetTempFileNameW writes up to MAX_PATH characters.
     wchar_t tempPath[MAX_PATH];
     {
-        // On a large stack, as for the display: the tree recurses as deep as the drawing nests.
-        lunasvg::Bitmap bitmap;
-        auto render = [&] { bitmap = RenderForExport(sourcePath, width, height, asJpeg); };
-        RunOnLargeStack(render);
+        const lunasvg::Bitmap bitmap =
+            RenderOnLargeStack(sourcePath, width, height, asJpeg ? kJpegBackground : kPngBackground);
         if (bitmap.isNull())
             return false;
         // Beside the target, so that the final move is a rename within one volume.

@@ -53,10 +53,9 @@ extern "C" int __stdcall ListLoadNext(HWND, HWND pluginWindow, char* fileName, i
 
 extern "C" int __stdcall ListSendCommand(HWND pluginWindow, int command, int parameter)
 {
-    return Guarded<int>(LISTPLUGIN_OK, [&] {
-        SendViewerCommand(pluginWindow, command, parameter);
-        return LISTPLUGIN_OK;
-    });
+    // A copy that threw failed; any other command is answered as done.
+    return Guarded<int>(command == lc_copy ? LISTPLUGIN_ERROR : LISTPLUGIN_OK,
+                        [&] { return SendViewerCommand(pluginWindow, command, parameter); });
 }
 
 extern "C" void __stdcall ListCloseWindow(HWND pluginWindow)

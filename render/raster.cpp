@@ -67,7 +67,7 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
                               int* fittedWidth, int* fittedHeight)
 {
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, &size);
+    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return nullptr;
     // Parsing, rendering and releasing the tree recurse as deep as the drawing nests. A thread of

@@ -14,6 +14,7 @@ LUMETRA_PLUGIN (lumetra.wlx64); scripts/hostile sets them.
 """
 
 import base64
+import gzip
 import os
 import random
 import struct
@@ -117,12 +118,30 @@ def cases():
     yield "random-bytes", rng.randbytes(100000)
     yield "nul-bytes", b"\0" * 1000 + svg('width="100" height="100"', '<rect width="5" height="5"/>').encode()
     yield "utf16", b"\xff\xfe" + svg('width="100" height="100"', '<rect width="5" height="5"/>').encode("utf-16-le")
+    # Compressed drawings (.svgz): a bomb of a gigabyte in about a megabyte, one compressed twice,
+    # streams damaged or cut short, and ten thousand members.
+    yield "svgz-bomb-1gb", gzip_bomb(1 << 30)
+    small = svg('width="100" height="100"', '<rect width="50" height="50" fill="red"/>').encode()
+    yield "svgz-nested", gzip.compress(gzip.compress(small))
+    damaged = bytearray(gzip.compress(svg('width="100" height="100"', "<rect width='5' height='5'/>" * 200).encode()))
+    damaged[len(damaged) // 2] ^= 0xFF
+    yield "svgz-corrupt", bytes(damaged)
+    yield "svgz-truncated", gzip.compress(small)[:-20]
+    yield "svgz-10000-members", gzip.compress(small[:-6]) + b"".join(gzip.compress(b"<!---->") for _ in range(10000)) \
+        + gzip.compress(b"</svg>")
+
+
+def gzip_bomb(size):
+    """A gzip stream of size bytes of one letter, made a piece at a time."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+    piece = b"a" * (16 << 20)
+    return b"".join(compressor.compress(piece) for _ in range(size // len(piece))) + compressor.flush()
 
 
 def generate(folder):
     os.makedirs(folder, exist_ok=True)
     for name, content in cases():
-        path = os.path.join(folder, name + ".svg")
+        path = os.path.join(folder, name + (".svgz" if name.startswith("svgz-") else ".svg"))
         with open(path, "wb") as out:
             out.write(content if isinstance(content, bytes) else content.encode())
         print(f"{name}: {os.path.getsize(path)} bytes")

@@ -14,6 +14,7 @@ APT_PACKAGES=(
     wine wine64 xvfb xauth fonts-liberation debootstrap
     python3 python3-pip
     clang libclang-rt-dev
+    libz-mingw-w64-dev zlib1g-dev
 )
 
 log() { printf '== %s\n' "$*" >&2; }

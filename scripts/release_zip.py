@@ -114,6 +114,22 @@ def mingw_licence(copyright_path):
     return heading + "\n\n".join(chosen) + "\n"
 
 
+# The zlib that both DLLs link statically, from Debian's mingw-w64 package of it.
+ZLIB_HEADER = "/usr/x86_64-w64-mingw32/include/zlib.h"
+
+
+def zlib_licence(header):
+    """zlib's licence as its authors ship it: the comment that opens zlib.h, up to the paragraph
+    after the authors' names."""
+    text = read_text(header)
+    start, end = text.find("/* zlib.h"), text.find("*/")
+    if start != 0 or end < 0 or "Permission is granted" not in text[:end]:
+        sys.exit("no licence comment at the top of %s" % header)
+    body = text[3:end]
+    cut = body.find("  The data format")
+    return (body[:cut] if cut > 0 else body).rstrip() + "\n"
+
+
 def stb_licence(plutovg_source):
     """One text naming the three stb libraries, with the licence found at the end of each."""
     names, blocks = [], []
@@ -163,6 +179,7 @@ def main():
     parser.add_argument("--sources", required=True, help="the unpacked lunasvg sources (with plutovg inside)")
     parser.add_argument("--out", help="the zip to write (default: DIST/lumetra-<version>.zip)")
     parser.add_argument("--mingw-copyright", default=MINGW_COPYRIGHT, help="Debian's copyright file of mingw-w64")
+    parser.add_argument("--zlib-header", default=ZLIB_HEADER, help="zlib.h of the zlib linked into the DLLs")
     args = parser.parse_args()
 
     version = read_version()
@@ -194,6 +211,7 @@ def main():
         ("LICENSE-FreeType.txt", windows_text(freetype_licence(os.path.join(plutovg_source, "FTL.TXT")))),
         ("LICENSE-stb.txt", windows_text(stb_licence(plutovg_source))),
         ("LICENSE-mingw-w64.txt", windows_text(mingw_licence(args.mingw_copyright))),
+        ("LICENSE-zlib.txt", windows_text(zlib_licence(args.zlib_header))),
     ]
 
     partial = out + ".partial"

@@ -12,7 +12,10 @@
 //   drag <x1> <y1> <x2> <y2>  left-button drag
 //   click <x> <y>             left click
 //   dblclick <x> <y>          left double-click
-//   rclick <x> <y> <item>     right click, then menu item 1 or 2 (0 dismisses the menu)
+//   rclick <x> <y> <item>     right click, then menu item 1 Save Image As, 2 Settings or 3 Copy
+//                             Image (0 dismisses the menu)
+//   copy                      ListSendCommand with the copy command; prints copy <result>
+//   clip <path>               writes the clipboard's PNG to the file; prints clip <bytes>
 //   save <path>               the ToolbarButton::Save button, then the ToolbarButton::Save dialog filled in and confirmed
 //   settings <theme> <0|1>    the ToolbarButton::Settings button, then both controls set and OK
 #include "tools/view_mode.h"
@@ -257,10 +260,10 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
         }
     } else if (verb == L"rclick") {
         int item = 0;
-        if (!(words >> x >> y >> item) || item < 0 || item > 2)
+        if (!(words >> x >> y >> item) || item < 0 || item > 3)
             return false;
-        // The access keys of the two items; Esc dismisses.
-        const WPARAM key = item == 1 ? 'I' : item == 2 ? 'S' : VK_ESCAPE;
+        // The access keys of the items; Esc dismisses.
+        const WPARAM key = item == 1 ? 'I' : item == 2 ? 'S' : item == 3 ? 'C' : VK_ESCAPE;
         return DriveModal(
             L"#32768", nullptr, [key](HWND menu) { PostMessageW(menu, WM_KEYDOWN, key, 0); },
             [x, y] {
@@ -298,6 +301,30 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
 }
 
 
+// Writes what the clipboard holds in the registered "PNG" format to the file, as it is.
+bool WriteClipboardPng(const wchar_t* path)
+{
+    const UINT format = RegisterClipboardFormatW(L"PNG");
+    if (!OpenClipboard(host->frame))
+        return false;
+    bool written = false;
+    HANDLE data = GetClipboardData(format);
+    const void* bytes = data ? GlobalLock(data) : nullptr;
+    if (bytes) {
+        const size_t size = GlobalSize(data);
+        FILE* file = _wfopen(path, L"wb");
+        if (file) {
+            written = std::fwrite(bytes, 1, size, file) == size;
+            written = std::fclose(file) == 0 && written;
+        }
+        GlobalUnlock(data);
+        if (written)
+            std::printf("clip %u\n", static_cast<unsigned>(size));
+    }
+    CloseClipboard();
+    return written;
+}
+
 // Runs one step; false (with a message) when it cannot be understood.
 bool RunStep(const std::wstring& step, int showFlags)
 {
@@ -318,6 +345,12 @@ bool RunStep(const std::wstring& step, int showFlags)
         if (!(words >> command >> parameter))
             return false;
         CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, command, parameter);
+    } else if (verb == L"copy") {
+        const int result = CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, 1, 0);
+        std::printf("copy %d\n", result);
+    } else if (verb == L"clip") {
+        const std::wstring target = Trim(step.substr(4));
+        return !target.empty() && WriteClipboardPng(target.c_str());
     } else if (verb == L"wait") {
         int milliseconds = 0;
         if (!(words >> milliseconds) || milliseconds < 0)

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr WPARAM kKeyF = 0x46;
+constexpr WPARAM kKeyC = 0x43;
 
 // Runs the action of the active toolbar button under the client point, if there is one.
 bool PressToolbarButtonAt(ViewerState* state, HWND window, int x, int y)
@@ -89,6 +90,12 @@ bool OnKeyDown(ViewerState* state, HWND window, WPARAM key)
     case VK_OEM_MINUS:
         ApplyZoom(state, window, -1, state->lastMouseX, state->lastMouseY);
         return true;
+    case kKeyC:
+        // Ctrl+C when Lister passes the key on; as the host's copy command, it says nothing.
+        if (GetKeyState(VK_CONTROL) >= 0)
+            return false;
+        CopyViewerImage(state, window);
+        return true;
     default:
         return false;
     }
@@ -117,7 +124,9 @@ void OnContextMenu(HWND window, int screenX, int screenY)
     if (!menu)
         return;
     const ViewerState* state = GetViewerState(window);
-    AppendMenuW(menu, state && state->bitmap ? MF_STRING : MF_STRING | MF_GRAYED, kMenuSaveImage,
+    const UINT withPicture = state && state->bitmap ? MF_STRING : MF_STRING | MF_GRAYED;
+    AppendMenuW(menu, withPicture, kMenuCopyImage, L"&Copy Image\tCtrl+C");
+    AppendMenuW(menu, withPicture, kMenuSaveImage,
                 L"Save &Image As...");
     AppendMenuW(menu, MF_STRING, kMenuSettings, L"&Settings...");
     const UINT command = static_cast<UINT>(
@@ -128,7 +137,11 @@ void OnContextMenu(HWND window, int screenX, int screenY)
     ViewerState* current = GetViewerState(window);
     if (!current)
         return;
-    if (command == kMenuSaveImage)
+    if (command == kMenuCopyImage) {
+        if (current->bitmap && !CopyViewerImage(current, window))
+            MessageBoxW(GetAncestor(window, GA_ROOT), L"Could not copy the image.", L"Copy Image",
+                        MB_OK | MB_ICONERROR);
+    } else if (command == kMenuSaveImage)
         SaveViewerImage(current, window);
     else if (command == kMenuSettings)
         OpenViewerSettings(window);

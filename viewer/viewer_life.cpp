@@ -98,13 +98,13 @@ bool ReloadViewer(HWND window, const wchar_t* fileName, int showFlags)
     return state->bitmap != nullptr;
 }
 
-void SendViewerCommand(HWND window, int command, int parameter)
+int SendViewerCommand(HWND window, int command, int parameter)
 {
-    if (command != lc_newparams)
-        return;
     ViewerState* state = GetViewerState(window);
-    if (!state)
-        return;
+    if (command == lc_copy)
+        return state && CopyViewerImage(state, window) ? LISTPLUGIN_OK : LISTPLUGIN_ERROR;
+    if (command != lc_newparams || !state)
+        return LISTPLUGIN_OK;
     const bool hostDark = (parameter & lcp_darkmode) != 0;
     if (hostDark != state->hostDark) {
         // A change of dark mode wins over a fit request arriving with it.
@@ -113,6 +113,7 @@ void SendViewerCommand(HWND window, int command, int parameter)
     } else if (parameter & lcp_fittowindow) {
         ResetToFit(state, window);
     }
+    return LISTPLUGIN_OK;
 }
 
 void CloseViewer(HWND window)

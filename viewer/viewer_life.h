@@ -14,9 +14,11 @@ HWND CreateViewer(HWND parent, const wchar_t* fileName, int showFlags);
 // file gives no picture (the window then shows the placeholder for it).
 bool ReloadViewer(HWND window, const wchar_t* fileName, int showFlags);
 
-// The host's new parameters: a changed dark flag refreshes the theme, otherwise the fit flag
-// returns to fit with enlargement. Anything else is ignored.
-void SendViewerCommand(HWND window, int command, int parameter);
+// A host command. Copy puts the drawing on the clipboard: LISTPLUGIN_OK when it is there,
+// LISTPLUGIN_ERROR otherwise. New parameters: a changed dark flag refreshes the theme, otherwise the
+// fit flag returns to fit with enlargement. Anything else is ignored; all but a failed copy give
+// LISTPLUGIN_OK.
+int SendViewerCommand(HWND window, int command, int parameter);
 
 // Destroys the window; once no viewer window is left the window class is unregistered, so that
 // the library leaves nothing behind when the host unloads it.

@@ -5,6 +5,7 @@
 #include "base/lister_api.h"
 #include "dialogs/save_dialog.h"
 #include "dialogs/settings_dialog.h"
+#include "export/clipboard_image.h"
 #include "render/raster.h"
 #include "settings/settings.h"
 #include "viewer/palette.h"
@@ -180,6 +181,11 @@ void OpenViewerSettings(HWND window)
     // Looked up afresh: the window may have been closed, and its state freed, meanwhile.
     if (ViewerState* state = GetViewerState(window))
         RefreshTheme(state, window);
+}
+
+bool CopyViewerImage(const ViewerState* state, HWND window)
+{
+    return state->bitmap && CopyImageToClipboard(window, state->path, state->bitmapWidth, state->bitmapHeight);
 }
 
 void SaveViewerImage(const ViewerState* state, HWND window)

@@ -39,3 +39,7 @@ void OpenViewerSettings(HWND window);
 
 // Save Image As for the window's drawing at the size of its current rendering; nothing without one.
 void SaveViewerImage(const ViewerState* state, HWND window);
+
+// Puts the window's drawing on the clipboard, rendered anew at the size of its current rendering;
+// false without one or when the copy fails. Shows nothing.
+bool CopyViewerImage(const ViewerState* state, HWND window);

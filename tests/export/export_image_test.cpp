@@ -82,6 +82,16 @@ TEST_F(ExportImageTest, PngKeepsTransparencyWithStraightAlpha)
     EXPECT_EQ(CountEntries(dir_.path()), 2u);
 }
 
+// A compressed drawing is exported as its text is.
+TEST_F(ExportImageTest, CompressedDrawingExportsAsItsText)
+{
+    const std::wstring compressed = dir_.Write(L"drawing.svgz", GzipOf(kDrawing));
+    const std::wstring plainTarget = dir_.File(L"plain.png"), compressedTarget = dir_.File(L"compressed.png");
+    ASSERT_TRUE(ExportImage(source_.c_str(), plainTarget.c_str(), 80, 40, false));
+    ASSERT_TRUE(ExportImage(compressed.c_str(), compressedTarget.c_str(), 80, 40, false));
+    EXPECT_EQ(ReadBytes(compressedTarget), ReadBytes(plainTarget));
+}
+
 TEST_F(ExportImageTest, JpegIsOpaqueOverWhite)
 {
     const std::wstring target = dir_.File(L"out.jpg");

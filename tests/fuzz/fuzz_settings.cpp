@@ -23,11 +23,12 @@ void CheckTheme(const uint8_t* data, size_t size)
     const uint32_t length = static_cast<uint32_t>(std::min<size_t>(size / 2, 3));
     for (uint32_t i = 0; i < length; ++i)
         text[i] = Unit(data, i);
-    int32_t theme = -7;
+    ColorTheme theme = static_cast<ColorTheme>(-7);
     const bool accepted = ThemeFromText(text, length, &theme);
     const bool digit = length == 1 && text[0] >= L'0' && text[0] <= L'3';
     FUZZ_CHECK(accepted == digit);
-    FUZZ_CHECK(accepted ? theme == text[0] - L'0' && theme >= ColorTheme::FollowWindows && theme <= ColorTheme::FollowHost : theme == -7);
+    const int32_t value = static_cast<int32_t>(theme);
+    FUZZ_CHECK(accepted ? value == text[0] - L'0' && value >= 0 && value <= 3 : value == -7);
 }
 
 void CheckIniPath(const uint8_t* data, size_t size)

@@ -72,7 +72,7 @@ def main():
     shot = os.path.join(args.work, "view.png")
     fixture = wine_path(os.path.join(args.fixtures, "thumb-300x150.svg"))
     code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300",
-                       "--script", "cmd 2 2; size 600 300; next %s; cmd 1 2" % wine_path(bad),
+                       "--script", "cmd 2 2; size 600 300; next %s; cmd 3 2" % wine_path(bad),
                        "--shot", wine_path(shot))
     check(code == 0, "view exited %d" % code)
     check(stdout.splitlines() == ["load window", "fit 1", "fit 1", "next 1", "fit 1"],
@@ -122,6 +122,20 @@ def main():
     if os.path.exists(shot):
         _, _, rows = decode_png(shot)
         check(rows[250][10] == (0x24, 0x24, 0x24), "dark background not shown after the settings step")
+
+    # Copy: the host's copy command puts the rendering on the clipboard; its PNG keeps the
+    # transparency (the right half of the fixture is transparent).
+    clip = os.path.join(args.work, "clip.png")
+    code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300",
+                       "--script", "copy; clip %s" % wine_path(clip))
+    check(code == 0 and "copy 0" in stdout, "copy step: exit %d, %r" % (code, stdout))
+    if os.path.exists(clip):
+        width, height, rows = read_png(clip, alpha=True)
+        check((width, height) == (300, 150), "copied image is %dx%d" % (width, height))
+        check(tuple(rows[75][40:44]) == (255, 0, 0, 255), "copied left half is %r" % (tuple(rows[75][40:44]),))
+        check(rows[75][250 * 4 + 3] == 0, "copied right half is not transparent")
+    else:
+        check(False, "the clip step wrote nothing")
 
     # Bad usage and a missing plugin: exit 2.
     code, _ = run("thumb", wine_path(args.plugin))

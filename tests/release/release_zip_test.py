@@ -20,7 +20,7 @@ import check_pe  # noqa: E402
 EXPECTED = {
     "pluginst.inf", "readme.txt", "lumetra.wlx", "lumetra.wlx64", "LICENSE.txt",
     "LICENSE-lunasvg.txt", "LICENSE-plutovg.txt", "LICENSE-FreeType.txt", "LICENSE-stb.txt",
-    "LICENSE-mingw-w64.txt",
+    "LICENSE-mingw-w64.txt", "LICENSE-zlib.txt",
 }
 MACHINES = {"lumetra.wlx": 0x014C, "lumetra.wlx64": 0x8664}
 # Paragraphs of Debian's mingw-w64 copyright file, by their first Files line, for the parts
@@ -163,6 +163,10 @@ def main():
         # Headers, tools and test programs, under the GPL and LGPL, are not linked.
         check(not re.search(r"^License: (L?GPL|Cygwin)", mingw, re.MULTILINE),
               "LICENSE-mingw-w64.txt names licences of parts that are not linked")
+    if "LICENSE-zlib.txt" in present:
+        zlib_text = shipped("LICENSE-zlib.txt")
+        check("Jean-loup Gailly and Mark Adler" in zlib_text and "3. This notice may not be removed" in zlib_text,
+              "LICENSE-zlib.txt is not zlib's licence")
     if "LICENSE-stb.txt" in present:
         shipped = normalised(archive.read("LICENSE-stb.txt").decode("utf-8"))
         for header in ("plutovg-stb-image.h", "plutovg-stb-image-write.h", "plutovg-stb-truetype.h"):

@@ -177,20 +177,30 @@ TEST(RenderToDisplayBitmap, ByteOrderMarkRendersAsWithout)
     EXPECT_EQ(0, memcmp(plain.view.bits, marked.view.bits, static_cast<size_t>(plain.view.rowBytes) * 16));
 }
 
-TEST(RenderToDisplayBitmap, SvgzIsNeverDecompressed)
+// A gzip-compressed drawing shows as its text does, whatever the file's name; a plain text named
+// .svgz shows as before. The gzip fixture holds the half-red drawing.
+TEST(RenderToDisplayBitmap, CompressedDrawingsAreInflated)
 {
-    // The gzip fixture holds a valid drawing; compressed it must not show.
-    Render compressed;
-    RenderFile(FixturePath(L"half-red.svgz"), 96, 96, &compressed);
-    EXPECT_FALSE(compressed.bitmap);
-    EXPECT_EQ(compressed.fittedWidth, kUnwritten);
-
     TempDir dir;
-    Render plain;
-    RenderFile(dir.Write(L"plain.svgz", kHalfRed), 96, 96, &plain);
-    ASSERT_TRUE(plain.bitmap);
-    EXPECT_EQ(plain.fittedWidth, 96);
-    EXPECT_EQ(plain.fittedHeight, 48);
+    const std::string compressed = ReadBytes(FixturePath(L"half-red.svgz"));
+    const std::wstring paths[] = {FixturePath(L"half-red.svgz"), dir.Write(L"named.svg", compressed),
+                                  dir.Write(L"plain.svgz", kHalfRed)};
+    Render reference;
+    RenderFile(dir.Write(L"half-red.svg", kHalfRed), 96, 96, &reference);
+    ASSERT_TRUE(reference.bitmap);
+    for (const std::wstring& path : paths) {
+        Render r;
+        RenderFile(path, 96, 96, &r);
+        ASSERT_TRUE(r.bitmap) << Narrow(path);
+        EXPECT_EQ(r.fittedWidth, 96);
+        EXPECT_EQ(r.fittedHeight, 48);
+        EXPECT_EQ(r.view.Pixel(10, 10), kRed);
+        EXPECT_EQ(r.view.Pixel(80, 10), kWhite);
+    }
+    // Compressed twice: what is inflated is no drawing.
+    Render twice;
+    RenderFile(dir.Write(L"twice.svgz", GzipOf(compressed)), 96, 96, &twice);
+    EXPECT_FALSE(twice.bitmap);
 }
 
 TEST(RenderToDisplayBitmap, ReadsFileAnewEachTime)

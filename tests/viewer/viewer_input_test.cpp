@@ -3,6 +3,7 @@
 #include "viewer/toolbar_math.h"
 #include "viewer/viewer_fixture.h"
 
+#include "support/dialog_driver.h"
 #include "support/modal_driver.h"
 
 namespace {
@@ -371,8 +372,10 @@ TEST_F(ViewerInputTest, HandCursorsComeFromTheResources)
 // The popup menu: where it opens, which items are grayed, and what choosing one does.
 struct MenuSeen {
     RECT rect = {};
+    UINT copyState = 0;
     UINT saveState = 0;
     UINT settingsState = 0;
+    std::wstring copyText;
 };
 
 ModalDriver DriveMenu(MenuSeen* seen, WPARAM key)
@@ -382,8 +385,12 @@ ModalDriver DriveMenu(MenuSeen* seen, WPARAM key)
                            Sleep(50);
                            GetWindowRect(menuWindow, &seen->rect);
                            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-                           seen->saveState = GetMenuState(menu, 0, MF_BYPOSITION);
-                           seen->settingsState = GetMenuState(menu, 1, MF_BYPOSITION);
+                           seen->copyState = GetMenuState(menu, 0, MF_BYPOSITION);
+                           seen->saveState = GetMenuState(menu, 1, MF_BYPOSITION);
+                           seen->settingsState = GetMenuState(menu, 2, MF_BYPOSITION);
+                           wchar_t text[64] = {};
+                           GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
+                           seen->copyText = text;
                            PostMessageW(menuWindow, WM_KEYDOWN, key, 0);
                        });
 }
@@ -401,6 +408,8 @@ TEST_F(ViewerInputTest, KeyboardMenuOpensAtTopLeftAndDismisses)
     }
     EXPECT_EQ(seen.rect.left, corner.x);
     EXPECT_EQ(seen.rect.top, corner.y);
+    EXPECT_EQ(seen.copyText, L"&Copy Image\tCtrl+C");
+    EXPECT_FALSE(seen.copyState & MF_GRAYED);
     EXPECT_FALSE(seen.saveState & MF_GRAYED);
     EXPECT_FALSE(seen.settingsState & MF_GRAYED);
     EXPECT_TRUE(IsWindow(viewer_));
@@ -419,6 +428,7 @@ TEST_F(ViewerInputTest, MenuWithoutPictureGraysSaveAndOpensSettings)
         ASSERT_TRUE(menu.found());
     }
     EXPECT_EQ(seen.rect.left, at.x);
+    EXPECT_TRUE(seen.copyState & MF_GRAYED);
     EXPECT_TRUE(seen.saveState & MF_GRAYED);
     EXPECT_FALSE(seen.settingsState & MF_GRAYED);
     EXPECT_TRUE(settings.found());
@@ -435,6 +445,40 @@ TEST_F(ViewerInputTest, MenuSaveItemOpensSaveDialog)
         ASSERT_TRUE(menu.found());
     }
     EXPECT_TRUE(save.found());
+}
+
+// The copy item by its access key: it copies, and says so when it cannot (here the clipboard is
+// held open by another window all along).
+TEST_F(ViewerInputTest, MenuCopyItemCopiesOrSaysItCannot)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(100, 100))));
+    OpenClipboard(viewer_);
+    EmptyClipboard();
+    CloseClipboard();
+    MenuSeen seen;
+    {
+        ModalDriver menu = DriveMenu(&seen, 'C');
+        Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(viewer_), -1, -1);
+        ASSERT_TRUE(menu.found());
+    }
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+
+    ClipboardHolder holder;
+    std::wstring said;
+    ModalDriver message([] { return FindProcessWindow(L"#32770", L"Copy Image"); },
+                        [&said](HWND box) {
+                            Sleep(50);
+                            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                                said += WindowText(child) + L"|";
+                            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                        });
+    {
+        ModalDriver menu = DriveMenu(&seen, 'C');
+        Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(viewer_), -1, -1);
+        ASSERT_TRUE(menu.found());
+    }
+    EXPECT_TRUE(message.found());
+    EXPECT_NE(said.find(L"Could not copy the image."), std::wstring::npos) << Narrow(said);
 }
 
 TEST_F(ViewerInputTest, MessagesWithoutStateAreHarmless)

@@ -172,7 +172,7 @@ TEST_F(ViewerWindowTest, HostCommands)
     TakeFits();
 
     // Another command, or new parameters with nothing changed: nothing happens.
-    EXPECT_EQ(ListSendCommand(viewer_, 1, lcp_fittowindow), LISTPLUGIN_OK);
+    EXPECT_EQ(ListSendCommand(viewer_, 3, lcp_fittowindow), LISTPLUGIN_OK);
     EXPECT_EQ(ListSendCommand(viewer_, lc_newparams, 0), LISTPLUGIN_OK);
     EXPECT_TRUE(State()->shrinkOnly);
     EXPECT_TRUE(TakeFits().empty());
