@@ -7,7 +7,6 @@
 
 #include <zlib.h>
 
-#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -16,20 +15,6 @@ namespace {
 
 constexpr int kOpenAttempts = 5;
 constexpr DWORD kRetryPauseMs = 20;
-
-// c * 255 / a truncated for each alpha a and premultiplied colour c, as lunasvg straightens pixels
-// for its own PNG files, at [a * 256 + c].
-const uint8_t* StraightColours()
-{
-    static const std::array<uint8_t, 256 * 256> table = [] {
-        std::array<uint8_t, 256 * 256> t = {};
-        for (unsigned a = 1; a < 256; ++a)
-            for (unsigned c = 0; c < 256; ++c)
-                t[a * 256 + c] = static_cast<uint8_t>(c * 255 / a);
-        return t;
-    }();
-    return table.data();
-}
 
 void AppendChunk(std::string* png, const char* kind, const std::string& data)
 {
@@ -125,7 +110,8 @@ bool OpenClipboardSoon(HWND owner)
 
 std::string EncodePngForClipboard(const uint8_t* pixels, int width, int height, size_t stride)
 {
-    const uint8_t* straight = StraightColours();
+    // Straightened as lunasvg does it for its own PNG files.
+    const uint8_t* straight = StraightColourTable();
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> row, out;
     try {

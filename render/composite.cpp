@@ -6,6 +6,11 @@
 
 using compositing::CompositeRows;
 
+const uint8_t* StraightColourTable()
+{
+    return compositing::StraightTable();
+}
+
 void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
                                      int height, uint32_t backgroundColor, bool checkerboard, bool dark)
 {
