@@ -60,7 +60,7 @@ int wmain(int argc, wchar_t** argv)
     } sections[] = {
         {L"paths", RunRenderPaths},     {L"compositor", RunCompositor}, {L"zoom", RunZoom},
         {L"throughput", RunThroughput}, {L"system", RunSystemCalls},    {L"filters", RunFilters},
-        {L"peak", RunPeakMemory},
+        {L"peak", RunPeakMemory},       {L"copy", RunCopy},
     };
     int status = 0;
     for (const Section& section : sections) {

@@ -2,7 +2,7 @@
 #include "bench/sections.h"
 
 #include "render/composite.h"
-#include "render/source.h"
+#include "render/source_file.h"
 
 #include <lunasvg.h>
 

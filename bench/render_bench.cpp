@@ -5,6 +5,7 @@
 #include "render/fit.h"
 #include "render/raster.h"
 #include "render/source.h"
+#include "render/source_file.h"
 
 #include <windows.h>
 
@@ -38,8 +39,10 @@ double TimeOurs(const BenchFile& file, const PathCase& c)
 {
     int width = 0, height = 0;
     const double start = Now();
-    HBITMAP bitmap = RenderToDisplayBitmap(file.path.c_str(), c.boxWidth, c.boxHeight, kWhite, &width, &height,
-                                           c.checkerboard, c.allowEnlarge, false);
+    DisplayOptions options;
+    options.checkerboard = c.checkerboard;
+    options.allowEnlarge = c.allowEnlarge;
+    HBITMAP bitmap = RenderToDisplayBitmap(file.path.c_str(), c.boxWidth, c.boxHeight, options, &width, &height);
     const double seconds = Now() - start;
     // The bitmap is the caller's from here on; deleting it is the host's time, not ours.
     if (bitmap)
@@ -178,13 +181,15 @@ int PeakMemoryChild(const std::wstring& path, int box)
 {
     // One small render first: whatever lunasvg and GDI set up once is not the render's memory.
     int width = 0, height = 0;
-    HBITMAP warm = RenderToDisplayBitmap(path.c_str(), 64, 64, kWhite, &width, &height, false, true, false);
+    DisplayOptions enlarging;
+    enlarging.allowEnlarge = true;
+    HBITMAP warm = RenderToDisplayBitmap(path.c_str(), 64, 64, enlarging, &width, &height);
     if (warm)
         DeleteObject(warm);
 
     PROCESS_MEMORY_COUNTERS before = {}, after = {};
     GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
-    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), box, box, kWhite, &width, &height, false, true, false);
+    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), box, box, enlarging, &width, &height);
     GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
     if (!bitmap)
         return 1;

@@ -220,6 +220,19 @@ def peak_section(records):
     return text, per_pixel
 
 
+def copy_section(records):
+    """Copying to the clipboard, with the render and the PNG encoding alone; ms by size."""
+    rows, times = [], {}
+    for size, name, width, height, total, render, encode, png in records["copy"]:
+        times[size] = float(total)
+        rows.append([size, name, f"{width}x{height}", total, render, encode, png])
+    text = "### Copy to the clipboard
+
+"
+    text += table(["size", "file", "pixels", "whole copy ms", "render ms", "PNG encoding ms", "PNG bytes"], rows)
+    return text, times
+
+
 def read_peer(path):
     startup, times, whole = float("nan"), {}, {}
     failed = unmeasurable = 0
@@ -303,6 +316,7 @@ def main():
     tput_text, rates = throughput_section(records)
     peak_text, per_pixel = peak_section(records)
     filter_text, blur_ms = filter_section(records)
+    copy_text, copy_times = copy_section(records)
     peer_text, vs_peer, peer_times = peer_section(paths, args.peer)
 
     summary = [
@@ -316,6 +330,8 @@ def main():
         ("peak_bytes_per_pixel", per_pixel, "minimum 7 + file bytes a pixel"),
         ("blur_10_1080p_ms", blur_ms, "a few tens of ms"),
         ("vs_rsvg_median", vs_peer, "ours under Wine, peer native"),
+        ("copy_ms_1080p", copy_times.get("1080p", float("nan")), "well under 1000"),
+        ("copy_ms_8k", copy_times.get("8k", float("nan")), ""),
     ]
     with open(args.summary, "w", encoding="utf-8") as f:
         for name, value, _ in summary:
@@ -338,6 +354,7 @@ def main():
     text += "\n" + profile_section(paths)
     text += "\n" + system_section(records)
     text += "\n" + comp_text + "\n" + zoom_text + "\n" + tput_text + "\n" + filter_text + "\n" + peak_text
+    text += "\n" + copy_text
     text += "\n" + peer_text
     text += "\n![time against pixel count and file size](bench.png)\n"
     with open(args.md, "w", encoding="utf-8") as f:

@@ -18,6 +18,10 @@ int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options);
 // Thumbnails per second through the export the file manager calls, on one and on two threads.
 int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options);
 
+// Copying a rendering to the clipboard at 1920x1080 and 8192x8192: the whole copy, and its render
+// and PNG encoding alone.
+int RunCopy(const std::vector<BenchFile>& files, const BenchOptions& options);
+
 // The system calls under the file read and the DIB creation, and the first write into a new DIB.
 int RunSystemCalls(const std::vector<BenchFile>& files, const BenchOptions& options);
 

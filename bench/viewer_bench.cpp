@@ -1,8 +1,10 @@
 // What the user waits for in the file manager: a zoom step in the viewer window, a folder of thumbnails.
 #include "bench/sections.h"
 
-#include "host/lister_api.h"
-#include "viewer/viewer_state.h"
+#include "base/lister_api.h"
+#include "export/clipboard_image.h"
+#include "export/export_image.h"
+#include "viewer/viewer_ops.h"
 
 #include <windows.h>
 
@@ -151,4 +153,47 @@ int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& optio
               std::to_string(made), Fixed(Median(rates[threads - 1]), 1)});
     Progress("throughput done");
     return 2;
+}
+
+int RunCopy(const std::vector<BenchFile>& files, const BenchOptions& options)
+{
+    // An illustration with real work at the viewer's size and at the size cap.
+    const std::vector<BenchFile> chosen = FilesOf(files, {"illustrations"});
+    if (chosen.empty())
+        return 0;
+    const BenchFile& file = chosen.front();
+    struct Size {
+        const char* name;
+        int width, height, rounds;
+    };
+    const Size sizes[] = {{"1080p", 1920, 1080, 5}, {"8k", 8192, 8192, 1}};
+    const Size quick[] = {{"1080p", 64, 36, 1}, {"8k", 96, 96, 1}};
+    int records = 0;
+    for (const Size& size : options.quick ? quick : sizes) {
+        std::vector<double> total, render, encode;
+        size_t pngBytes = 0;
+        for (int round = 0; round < size.rounds; ++round) {
+            double start = Now();
+            const lunasvg::Bitmap bitmap = RenderAtSize(file.path.c_str(), size.width, size.height);
+            render.push_back(Now() - start);
+            if (bitmap.isNull())
+                break;
+            start = Now();
+            pngBytes = EncodePngForClipboard(bitmap.data(), size.width, size.height, bitmap.stride()).size();
+            encode.push_back(Now() - start);
+            start = Now();
+            const bool copied = CopyImageToClipboard(nullptr, file.path.c_str(), size.width, size.height);
+            if (!copied)
+                break;
+            total.push_back(Now() - start);
+        }
+        if (total.size() != static_cast<size_t>(size.rounds))
+            continue;
+        Emit({"copy", size.name, file.name, std::to_string(size.width), std::to_string(size.height),
+              Fixed(Median(total) * 1e3, 1), Fixed(Median(render) * 1e3, 1), Fixed(Median(encode) * 1e3, 1),
+              std::to_string(pngBytes)});
+        ++records;
+    }
+    Progress("copy done");
+    return records;
 }

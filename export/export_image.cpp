@@ -1,9 +1,10 @@
 // Writing a drawing as a PNG or JPEG file through a temporary file beside the target.
 #include "export/export_image.h"
 
+#include "base/paths.h"
 #include "render/fit.h"
 #include "render/large_stack.h"
-#include "render/source.h"
+#include "render/source_file.h"
 
 #include <windows.h>
 
@@ -11,7 +12,6 @@
 #include <lunasvg.h>
 #include <plutovg.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cwchar>
 
@@ -24,10 +24,10 @@ constexpr uint32_t kPngBackground = 0x00000000;
 
 // The target's folder with its last '\'. A path too long for the buffer is refused rather than cut:
 // a cut path could name another folder than the target's.
-bool TargetFolder(const wchar_t* targetPath, wchar_t (&folder)[MAX_PATH])
+bool TargetFolder(const wchar_t* targetPath, wchar_t (&folder)[kPathLength])
 {
-    const size_t length = wcsnlen(targetPath, MAX_PATH);
-    if (length >= MAX_PATH)
+    const size_t length = wcsnlen(targetPath, kPathLength);
+    if (length >= kPathLength)
         return false;
     wmemcpy(folder, targetPath, length + 1);
     wchar_t* slash = wcsrchr(folder, L'\\');
@@ -37,19 +37,26 @@ bool TargetFolder(const wchar_t* targetPath, wchar_t (&folder)[MAX_PATH])
     return true;
 }
 
-lunasvg::Bitmap RenderForExport(const wchar_t* sourcePath, int width, int height, bool asJpeg)
+lunasvg::Bitmap RenderForExport(const wchar_t* sourcePath, int width, int height, uint32_t background)
 {
     std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath);
     if (!document)
         return {};
-    // The same test as the display's: a drawing without a finite positive size shows nothing, so it
-    // exports nothing either (the file may have changed since it was shown).
-    const float naturalWidth = document->width();
-    const float naturalHeight = document->height();
-    if (!(naturalWidth > 0.0f) || !(naturalHeight > 0.0f) || !std::isfinite(naturalWidth) ||
-        !std::isfinite(naturalHeight))
+    // The same test as the display's: a drawing without a usable size shows nothing, so it exports
+    // nothing either (the file may have changed since it was shown).
+    if (!HasUsableSize(document->width(), document->height()))
         return {};
-    return document->renderToBitmap(width, height, asJpeg ? kJpegBackground : kPngBackground);
+    return document->renderToBitmap(width, height, background);
+}
+
+lunasvg::Bitmap RenderOnLargeStack(const wchar_t* sourcePath, int width, int height, uint32_t background)
+{
+    if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
+        return {};
+    lunasvg::Bitmap bitmap;
+    auto render = [&] { bitmap = RenderForExport(sourcePath, width, height, background); };
+    RunOnLargeStack(render);
+    return bitmap;
 }
 
 // Encodes into the open stream and closes it; true only if every byte reached the file.
@@ -71,6 +78,11 @@ bool EncodeAndClose(FILE* stream, const lunasvg::Bitmap& bitmap, bool asJpeg)
 
 } // namespace
 
+lunasvg::Bitmap RenderAtSize(const wchar_t* sourcePath, int width, int height)
+{
+    return RenderOnLargeStack(sourcePath, width, height, kPngBackground);
+}
+
 void FileWriteCallback(void* context, void* data, int size)
 {
     if (size > 0)
@@ -83,16 +95,15 @@ bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width
     // image of a size nobody chose. Larger than any rendering the viewer makes is refused too.
     if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
         return false;
-    wchar_t folder[MAX_PATH];
+    wchar_t folder[kPathLength];
     if (!TargetFolder(targetPath, folder))
         return false;
 
+    // GetTempFileNameW writes up to MAX_PATH characters.
     wchar_t tempPath[MAX_PATH];
     {
-        // On a large stack, as for the display: the tree recurses as deep as the drawing nests.
-        lunasvg::Bitmap bitmap;
-        auto render = [&] { bitmap = RenderForExport(sourcePath, width, height, asJpeg); };
-        RunOnLargeStack(render);
+        const lunasvg::Bitmap bitmap =
+            RenderOnLargeStack(sourcePath, width, height, asJpeg ? kJpegBackground : kPngBackground);
         if (bitmap.isNull())
             return false;
         // Beside the target, so that the final move is a rename within one volume.

@@ -1,10 +1,9 @@
 // The library's entry point and the functions Lister calls beside viewer windows: detection
 // string, thumbnails and default parameters.
-#include "host/boundary.h"
-#include "host/lister_api.h"
-#include "host/viewer_class.h"
-
+#include "base/boundary.h"
+#include "base/lister_api.h"
 #include "render/raster.h"
+#include "settings/settings.h"
 
 #include <cstring>
 
@@ -15,10 +14,10 @@ constexpr char kDetectString[] = "EXT=\"SVG\" | EXT=\"SVGZ\"";
 
 } // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
+// Nothing to do for any reason: the viewer class is unregistered when its last window closes,
+// since user32 may not be called under the loader lock that DllMain runs in.
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
 {
-    if (reason == DLL_PROCESS_DETACH)
-        UnregisterViewerClass();
     return TRUE;
 }
 
@@ -34,11 +33,29 @@ extern "C" void __stdcall ListGetDetectString(char* detectString, int maxLength)
 extern "C" HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char*, int)
 {
     return Guarded<HBITMAP>(nullptr, [&] {
+        // Enlarged to fill the box, transparent parts on white.
+        DisplayOptions options;
+        options.allowEnlarge = true;
         int fittedWidth = 0, fittedHeight = 0;
-        return RenderToDisplayBitmap(fileName, width, height, RGB(255, 255, 255), &fittedWidth, &fittedHeight,
-                                     false, true, false);
+        return RenderToDisplayBitmap(fileName, width, height, options, &fittedWidth, &fittedHeight);
     });
 }
 
-// Settings live beside the plugin file, not in the host's parameters.
-extern "C" void __stdcall ListSetDefaultParams(ListDefaultParamStruct*) {}
+// The host's settings file lies in a folder the user can write to: the settings go there when the
+// plugin's own folder refuses them.
+extern "C" void __stdcall ListSetDefaultParams(ListDefaultParamStruct* params)
+{
+    Guarded<bool>(false, [&] {
+        if (!params || params->size < static_cast<int>(sizeof(ListDefaultParamStruct)))
+            return false;
+        const char* name = params->defaultIniName;
+        // Not terminated within the record: no name at all.
+        const size_t length = strnlen(name, sizeof(params->defaultIniName));
+        wchar_t wide[kPathLength] = {};
+        if (length == 0 || length == sizeof(params->defaultIniName) ||
+            MultiByteToWideChar(CP_ACP, 0, name, static_cast<int>(length) + 1, wide, kPathLength) <= 0)
+            return false;
+        RememberHostIniName(wide);
+        return true;
+    });
+}

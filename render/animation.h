@@ -7,7 +7,3 @@
 // followed by white space, '/' or '>', in any ASCII letter case. Markers count wherever they are,
 // comments and attribute values included. Reads bytes[0] to bytes[size - 1] only.
 bool DetectAnimation(const uint8_t* bytes, uint32_t size);
-
-// DetectAnimation over the file's bytes after any UTF-8 byte order mark; false for a file that
-// cannot be read. In source_file.cpp, with the other reads from disk.
-bool DetectAnimationInFile(const wchar_t* path);

@@ -33,6 +33,10 @@ void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size
 void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
                                      int height, uint32_t backgroundColor, bool checkerboard, bool dark);
 
+// lunasvg's straight colour of a premultiplied channel c under alpha a, at [a * 256 + c]: c * 255 / a
+// truncated and kept to its low byte, as Bitmap::convertToRGBA stores it. Shared read-only.
+const uint8_t* StraightColourTable();
+
 // Both without SIMD: what the two do where SSE2 is missing and at the ends of rows. Declared here so
 // that tests hold every path to the formula.
 void CompositeToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,

@@ -4,8 +4,6 @@
 #include "render/fit.h"
 #include "render/source.h"
 
-#include <cmath>
-
 lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
                               int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge)
 {
@@ -14,10 +12,9 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, u
     if (!document)
         return {};
 
-    // An infinite or NaN size cannot be fitted; it counts as no positive size.
     const float width = document->width();
     const float height = document->height();
-    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height))
+    if (!HasUsableSize(width, height))
         return {};
 
     const FittedSize fitted = FitToBox(width, height, boxWidth, boxHeight, allowEnlarge);

@@ -22,10 +22,15 @@ int TruncateToInt(float value)
 
 } // namespace
 
+bool HasUsableSize(float width, float height)
+{
+    return width > 0.0f && height > 0.0f && std::isfinite(width) && std::isfinite(height);
+}
+
 FittedSize FitToBox(float width, float height, int boxWidth, int boxHeight, bool allowEnlarge)
 {
     // Callers fit only drawings of a finite positive size; anything else has no fitted size.
-    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(width) || !std::isfinite(height))
+    if (!HasUsableSize(width, height))
         return {0, 0};
     // Single precision throughout, so both builds truncate at the same pixel.
     const float bw = static_cast<float>(std::min(boxWidth, kMaxRenderSide));

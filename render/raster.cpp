@@ -5,6 +5,7 @@
 #include "render/drawing.h"
 #include "render/large_stack.h"
 #include "render/source.h"
+#include "render/source_file.h"
 
 #include <lunasvg.h>
 
@@ -33,15 +34,14 @@ namespace {
 
 // Everything from the parse on; runs on whichever stack the drawing's depth needs.
 HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
-                        int boxHeight, COLORREF backgroundColor, int* fittedWidth, int* fittedHeight,
-                        bool checkerboard, bool allowEnlarge, bool dark)
+                        int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight)
 {
     lunasvg::Bitmap rendered;
     // lunasvg's containers throw when memory runs out: that is a render that gave no picture. The
     // tree is released when RenderDrawing returns, before the display bitmap is made.
     try {
         rendered = RenderDrawing(std::move(bytes), size, nesting, boxWidth, boxHeight, fittedWidth, fittedHeight,
-                                 allowEnlarge);
+                                 options.allowEnlarge);
     } catch (...) {
         return nullptr;
     }
@@ -56,17 +56,18 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_
     // them, instead of a whole pass of its own over the rendering.
     CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
                                     static_cast<uint8_t*>(bits), DisplayRowStride(rendered.width()),
-                                    rendered.width(), rendered.height(), backgroundColor, checkerboard, dark);
+                                    rendered.width(), rendered.height(), options.background, options.checkerboard,
+                                    options.dark);
     return bitmap;
 }
 
 } // namespace
 
-HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, COLORREF backgroundColor,
-                              int* fittedWidth, int* fittedHeight, bool checkerboard, bool allowEnlarge, bool dark)
+HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
+                              int* fittedWidth, int* fittedHeight)
 {
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, &size);
+    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return nullptr;
     // Parsing, rendering and releasing the tree recurse as deep as the drawing nests. A thread of
@@ -74,8 +75,8 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
     const uint32_t nesting = SourceNesting(bytes.get(), size);
     HBITMAP bitmap = nullptr;
     auto render = [&] {
-        bitmap = RenderFromBytes(std::move(bytes), size, nesting, boxWidth, boxHeight, backgroundColor, fittedWidth,
-                                 fittedHeight, checkerboard, allowEnlarge, dark);
+        bitmap = RenderFromBytes(std::move(bytes), size, nesting, boxWidth, boxHeight, options, fittedWidth,
+                                 fittedHeight);
     };
     if (nesting <= kInlineNesting)
         render();

@@ -3,12 +3,22 @@
 
 #include <windows.h>
 
-// Renders the file fitted into boxWidth x boxHeight (each side capped at 8192, never enlarged
-// unless allowEnlarge) and composites it over backgroundColor, or over the light or dark
-// checkerboard. The fitted size is written once the drawing has parsed with a positive size,
-// before rendering. Returns a top-down 24-bit DIB section owned by the caller, or none.
-HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, COLORREF backgroundColor,
-                              int* fittedWidth, int* fittedHeight, bool checkerboard, bool allowEnlarge, bool dark);
+// How a drawing is fitted into its box and what it is composited over.
+struct DisplayOptions {
+    // Under transparent parts when there is no checkerboard.
+    COLORREF background = RGB(255, 255, 255);
+    // The checker greys instead of the background colour; dark picks the dark pair of greys.
+    bool checkerboard = false;
+    bool dark = false;
+    // Fit beyond the drawing's intrinsic size; otherwise it is only ever shrunk.
+    bool allowEnlarge = false;
+};
+
+// Renders the file fitted into boxWidth x boxHeight (each side capped at 8192) and composites it
+// as the options say. The fitted size is written once the drawing has parsed with a positive
+// size, before rendering. Returns a top-down 24-bit DIB section owned by the caller, or none.
+HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
+                              int* fittedWidth, int* fittedHeight);
 
 // Creates an empty top-down 24-bit DIB section for the screen; bits receives its memory.
 HBITMAP CreateDisplayBitmap(int width, int height, void** bits);

@@ -1,5 +1,5 @@
-// Reading an SVG file from disk and parsing it with lunasvg. ReadWholeFile and LoadSourceDocument
-// are in source_file.cpp, the rest in source.cpp, which uses no system call.
+// Parsing an SVG text with lunasvg, with the checks that come before it: no file or system call,
+// so it builds for any platform.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,6 @@
 namespace lunasvg {
 class Document;
 }
-
-// The whole file as one unterminated buffer, opened for reading with read sharing only (a file
-// that someone holds open for writing is refused). Returns none for a file that cannot be
-// opened, is empty, is 4 GiB or larger, or cannot be read; size is then 0.
-std::unique_ptr<uint8_t[]> ReadWholeFile(const wchar_t* path, uint32_t* size);
 
 // Length of the UTF-8 byte order mark at the start of the bytes: 3 or 0.
 inline uint32_t Utf8BomLength(const uint8_t* bytes, uint32_t size)
@@ -30,7 +25,3 @@ constexpr uint32_t kInlineNesting = 256;
 // Parses the bytes after any byte order mark. Drawings nested deeper than the renderer's stack
 // allows, and parses that run out of memory, give none.
 std::unique_ptr<lunasvg::Document> ParseSource(const uint8_t* bytes, uint32_t size, uint32_t nesting);
-
-// Reads and parses the file; the buffer is freed before returning. Call it on a large stack
-// unless the drawing is known to be shallow.
-std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path);

@@ -1,8 +1,10 @@
 // The parts of reading drawings that touch the disk: the whole file, the parsed document, the
 // animation scan of a file. Everything else about sources builds for any platform.
-#include "render/source.h"
+#include "render/source_file.h"
 
 #include "render/animation.h"
+#include "render/gzip.h"
+#include "render/source.h"
 
 #include <windows.h>
 
@@ -33,10 +35,22 @@ std::unique_ptr<uint8_t[]> ReadWholeFile(const wchar_t* path, uint32_t* size)
     return buffer;
 }
 
+std::unique_ptr<uint8_t[]> ReadDrawingText(const wchar_t* path, uint32_t* size)
+{
+    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, size);
+    if (!bytes || !IsGzip(bytes.get(), *size))
+        return bytes;
+    uint32_t inflatedSize = 0;
+    std::unique_ptr<uint8_t[]> text = Gunzip(bytes.get(), *size, kMaxInflatedSize, &inflatedSize);
+    bytes.reset();
+    *size = inflatedSize;
+    return text;
+}
+
 std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path)
 {
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, &size);
+    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return nullptr;
     return ParseSource(bytes.get(), size, SourceNesting(bytes.get(), size));
@@ -45,7 +59,7 @@ std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path)
 bool DetectAnimationInFile(const wchar_t* path)
 {
     uint32_t size = 0;
-    const std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, &size);
+    const std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return false;
     const uint32_t skip = Utf8BomLength(bytes.get(), size);

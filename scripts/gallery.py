@@ -9,18 +9,20 @@ build's own folder never gets a settings file. The pictures are squeezed with op
 import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pngio import read_png, write_png  # noqa: E402
+from wine_paths import wine_path  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SAMPLES = os.path.join(ROOT, "samples")
 
 # Name, sample, window size, colour theme (1 light, 2 dark), checkerboard, script steps.
 VIEWS = [
-    ("light", "lumetra-sample.svg", "480x320", 1, 0, None),
-    ("dark", "lumetra-sample.svg", "480x320", 2, 0, None),
+    ("light", "lumetra-sample.svg", "480x320", 1, 1, None),
+    ("dark", "lumetra-sample.svg", "480x320", 2, 1, None),
     ("checkerboard", "glass-tiles.svg", "480x320", 1, 1, None),
     ("animated", "orbit.svg", "480x320", 2, 1, None),
     ("unavailable", "broken.svg", "480x200", 1, 1, None),
@@ -35,64 +37,6 @@ GAP = 8
 COLUMNS = 4
 GRID_BACKGROUND = (0xE4, 0xE7, 0xEB)
 CELL_BACKGROUND = (0xFF, 0xFF, 0xFF)
-
-
-def wine_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def read_png(path):
-    """Width, height and RGB rows (bytearrays) of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("%s is no PNG" % path)
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise ValueError("%s: unsupported PNG layout" % path)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    channels = 4 if colour == 6 else 3
-    stride = width * channels
-    raw = zlib.decompress(idat)
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
-        rgb = line if channels == 3 else bytearray(v for i, v in enumerate(line) if i % 4 != 3)
-        rows.append(rgb)
-    return width, height, rows
-
-
-def write_png(path, width, height, rows):
-    """An 8-bit RGB PNG, unfiltered; optipng chooses the filters afterwards."""
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    raw = b"".join(b"\0" + bytes(row) for row in rows)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def main():

@@ -14,6 +14,7 @@ LUMETRA_PLUGIN (lumetra.wlx64); scripts/hostile sets them.
 """
 
 import base64
+import gzip
 import os
 import random
 import struct
@@ -21,6 +22,9 @@ import subprocess
 import sys
 import time
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_paths import wine_path  # noqa: E402
 
 SVG = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
 
@@ -151,19 +155,34 @@ def cases():
     yield "random-bytes", rng.randbytes(100000)
     yield "nul-bytes", b"\0" * 1000 + svg('width="100" height="100"', '<rect width="5" height="5"/>').encode()
     yield "utf16", b"\xff\xfe" + svg('width="100" height="100"', '<rect width="5" height="5"/>').encode("utf-16-le")
+    # Compressed drawings (.svgz): a bomb of a gigabyte in about a megabyte, one compressed twice,
+    # streams damaged or cut short, and ten thousand members.
+    yield "svgz-bomb-1gb", gzip_bomb(1 << 30)
+    small = svg('width="100" height="100"', '<rect width="50" height="50" fill="red"/>').encode()
+    yield "svgz-nested", gzip.compress(gzip.compress(small))
+    damaged = bytearray(gzip.compress(svg('width="100" height="100"', "<rect width='5' height='5'/>" * 200).encode()))
+    damaged[len(damaged) // 2] ^= 0xFF
+    yield "svgz-corrupt", bytes(damaged)
+    yield "svgz-truncated", gzip.compress(small)[:-20]
+    yield "svgz-10000-members", gzip.compress(small[:-6]) + b"".join(gzip.compress(b"<!---->") for _ in range(10000)) \
+        + gzip.compress(b"</svg>")
+
+
+def gzip_bomb(size):
+    """A gzip stream of size bytes of one letter, made a piece at a time."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+    piece = b"a" * (16 << 20)
+    return b"".join(compressor.compress(piece) for _ in range(size // len(piece))) + compressor.flush()
 
 
 def generate(folder):
     os.makedirs(folder, exist_ok=True)
     for name, content in cases():
-        path = os.path.join(folder, name + ".svg")
+        path = os.path.join(folder, name + (".svgz" if name.startswith("svgz-") else ".svg"))
         with open(path, "wb") as out:
             out.write(content if isinstance(content, bytes) else content.encode())
         print(f"{name}: {os.path.getsize(path)} bytes")
 
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def measure(command, timeout, log):
@@ -201,12 +220,12 @@ def run(folder, report_base):
     with open(ordinary, "w") as out:
         out.write(SVG + ' width="100" height="100"><rect width="50" height="50" fill="red"/></svg>')
     baseline = {}
-    for kind, command in commands(wine_run, host, plugin, windows_path(ordinary), scratch).items():
+    for kind, command in commands(wine_run, host, plugin, wine_path(ordinary), scratch).items():
         baseline[kind] = measure(command, timeout, os.path.join(scratch, f"ordinary.{kind.split()[0]}.txt"))[3]
     rows = []
     files = sorted(f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
     for name in files:
-        path = windows_path(os.path.join(folder, name))
+        path = wine_path(os.path.join(folder, name))
         size = os.path.getsize(os.path.join(folder, name))
         for kind, command in commands(wine_run, host, plugin, path, scratch).items():
             # A file of its own for each run: Wine's helper processes may outlive a run and still
@@ -236,10 +255,10 @@ def commands(wine_run, host, plugin, path, scratch):
 
 def all_commands(wine_run, host, plugin, path, scratch):
     return {
-        "thumb 256x256": [wine_run, host, "thumb", windows_path(plugin), path, "256", "256",
-                          windows_path(os.path.join(scratch, "thumb.png"))],
-        "view 1024x768": [wine_run, host, "view", windows_path(plugin), path, "--size", "1024x768",
-                          "--script", "wheel 120 512 384", "--shot", windows_path(os.path.join(scratch, "view.png"))],
+        "thumb 256x256": [wine_run, host, "thumb", wine_path(plugin), path, "256", "256",
+                          wine_path(os.path.join(scratch, "thumb.png"))],
+        "view 1024x768": [wine_run, host, "view", wine_path(plugin), path, "--size", "1024x768",
+                          "--script", "wheel 120 512 384", "--shot", wine_path(os.path.join(scratch, "view.png"))],
     }
 
 

@@ -14,6 +14,7 @@ APT_PACKAGES=(
     wine wine64 xvfb xauth fonts-liberation debootstrap
     python3 python3-pip
     clang libclang-rt-dev
+    libz-mingw-w64-dev zlib1g-dev
 )
 
 log() { printf '== %s\n' "$*" >&2; }
@@ -109,14 +110,10 @@ export_lane() {
         LUMETRA_PLUGIN="$(lane_plugin "$1")"
 }
 
-# mscoree and mshtml are disabled so that Wine never shows a dialog offering to download Mono or
-# Gecko, which would hang a headless run. Each build's wine-run sets them too, with its prefix.
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-# Each lane's prefix lives in its build tree and is reached through the tree's wine-run: the
-# 64-bit lane runs under the system's Wine, the 32-bit lane under Wine 10 (scripts/wine10), which
-# is set up here on first use.
+# Each lane's prefix lives in its build tree and is reached through the tree's wine-run, which sets
+# Wine's environment (the prefix, and mscoree and mshtml disabled so that Wine never shows a dialog
+# offering to download Mono or Gecko, which would hang a headless run): the 64-bit lane runs under
+# the system's Wine, the 32-bit lane under Wine 10 (scripts/wine10), set up here on first use.
 ensure_wineprefix() {
     local lane build
     for lane in ${1:-$LUMETRA_LANES}; do
@@ -137,19 +134,43 @@ ensure_wineprefix() {
     done
 }
 
+# A prefix of the lane set to another DPI (LogPixels), beside its own; the tests use the same.
+ensure_dpi_prefix() {
+    local lane="$1" dpi="$2" build prefix
+    build="$(lane_build "$lane")"
+    prefix="$build/wineprefix-dpi$dpi"
+    [ -f "$prefix/system.reg" ] && return 0
+    log "creating the Wine prefix $prefix at $dpi DPI"
+    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" wineboot -i >/dev/null 2>&1
+    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+        /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" wineserver -w
+}
+
 # Runs a command under a virtual X display with one Wine server a lane for all its programs.
 # Wine's background processes start with the first program and inherit its output; they are
-# started first here, writing nowhere, so that no test's output pipe stays open behind it.
+# started first here, writing nowhere, so that no test's output pipe stays open behind it. With
+# both lanes the 32-bit one gets a display of its own (LUMETRA_X86_DISPLAY, which its wine-run
+# uses): two versions of Wine on one display disturb each other's windows.
 with_display() {
     local runners=() lane
     for lane in $LUMETRA_LANES; do
         runners+=("$(lane_build "$lane")/wine-run")
     done
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-        count="$1"
-        shift
+        count="$1" both="$2"
+        shift 2
         runners=("${@:1:$count}")
         shift "$count"
+        second=
+        if [ "$both" = yes ]; then
+            number=100
+            while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+            Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            second=$!
+            for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.05; done
+            export LUMETRA_X86_DISPLAY=":$number"
+        fi
         for runner in "${runners[@]}"; do
             "$runner" wineserver -p
             "$runner" cmd.exe /c exit >/dev/null 2>&1 </dev/null
@@ -158,7 +179,9 @@ with_display() {
         for runner in "${runners[@]}"; do
             "$runner" wineserver -k
         done
-        exit $status' with_display "${#runners[@]}" "${runners[@]}" "$@"
+        [ -z "$second" ] || kill "$second"
+        exit $status' with_display "${#runners[@]}" "$([ ${#runners[@]} -gt 1 ] && echo yes || echo no)" \
+        "${runners[@]}" "$@"
 }
 
 # Unix path to the spelling Wine programs use (drive Z: is the root of this machine).

@@ -17,13 +17,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_paths import wine_path  # noqa: E402
+
 OPEN = re.compile(r'NtCreateFile handle=\S+ access=\S+ name=L"((?:[^"\\]|\\.)*)"')
 FONT = re.compile(r"\.(ttf|ttc|otf|fon|fnt)$", re.IGNORECASE)
 EXTERNAL = re.compile(rb"""href\s*=\s*["'](?!#|data:)|url\(\s*["']?(?!#|data:)|xml-stylesheet""", re.IGNORECASE)
 
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def opened(command):
@@ -39,11 +39,11 @@ def opened(command):
 
 def runs(path, scratch, viewer):
     wine_run, host, plugin = (os.environ[n] for n in ("LUMETRA_WINE_RUN", "LUMETRA_HOST", "LUMETRA_PLUGIN"))
-    yield "thumb", [wine_run, host, "thumb", windows_path(plugin), windows_path(path), "256", "256",
-                    windows_path(os.path.join(scratch, "t.png"))]
+    yield "thumb", [wine_run, host, "thumb", wine_path(plugin), wine_path(path), "256", "256",
+                    wine_path(os.path.join(scratch, "t.png"))]
     if viewer:
-        yield "view", [wine_run, host, "view", windows_path(plugin), windows_path(path), "--script", "wait 100",
-                       "--shot", windows_path(os.path.join(scratch, "v.png"))]
+        yield "view", [wine_run, host, "view", wine_path(plugin), wine_path(path), "--script", "wait 100",
+                       "--shot", wine_path(os.path.join(scratch, "v.png"))]
 
 
 def normalise(name):
@@ -67,11 +67,11 @@ def main(folder, report):
         with open(path, "rb") as source:
             viewer = bool(EXTERNAL.search(source.read()))
         viewed += viewer
-        own = normalise(windows_path(path))
+        own = normalise(wine_path(path))
         for kind, command in runs(path, scratch, viewer):
             counted += 1
             for name in sorted({normalise(n) for n in opened(command)} - baseline[kind]):
-                if name == own or name.startswith(normalise(windows_path(scratch))):
+                if name == own or name.startswith(normalise(wine_path(scratch))):
                     continue
                 if FONT.search(name) or name.rstrip("\\").endswith("\\fonts"):
                     fonts.add(name)

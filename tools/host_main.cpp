@@ -1,7 +1,10 @@
 // lumetra-host: a stand-in for Lister that loads a plugin DLL by path and calls its exports.
 //
-//   lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png> [--reference <picture.png>]
-//   lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] [--script "<steps>"] [--shot out.png]
+//   lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png> [--ini <file>] [--reference <picture.png>]
+//   lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] [--script "<steps>"] [--shot out.png] [--ini <file>]
+//
+// Like the file manager, the host hands the plugin the name of its own settings file right after
+// loading it: the --ini file, or lsplugin.ini in a temporary folder removed at the end.
 //
 // Exit codes: 0 done, 1 the plugin returned no picture, 2 bad usage or the plugin would not load.
 #include "tools/picture_compare.h"
@@ -27,10 +30,10 @@ constexpr int kReferenceTolerance = 32;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png> "
+    std::fprintf(stderr, "usage: lumetra-host thumb <plugin> <file.svg> <width> <height> <out.png> [--ini <file>] "
                          "[--reference <picture.png>]\n"
                          "       lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] [--script \"<steps>\"] "
-                         "[--shot out.png]\n");
+                         "[--shot out.png] [--ini <file>]\n");
     return 2;
 }
 
@@ -85,17 +88,24 @@ bool PrintReferenceDifference(HBITMAP thumbnail, const wchar_t* referencePath)
 
 int RunThumb(int argc, wchar_t** argv)
 {
+    const wchar_t* ini = nullptr;
     const wchar_t* reference = nullptr;
-    if (argc == 9 && std::wcscmp(argv[7], L"--reference") == 0)
-        reference = argv[8];
-    else if (argc != 7)
+    if (argc < 7 || argc % 2 == 0)
         return Usage();
+    for (int index = 7; index + 1 < argc; index += 2) {
+        if (std::wcscmp(argv[index], L"--ini") == 0)
+            ini = argv[index + 1];
+        else if (std::wcscmp(argv[index], L"--reference") == 0)
+            reference = argv[index + 1];
+        else
+            return Usage();
+    }
     ThumbRequest request = {nullptr, argv[3], 0, 0, nullptr};
     if (!ParseInt(argv[4], &request.width) || !ParseInt(argv[5], &request.height))
         return Usage();
 
     Plugin plugin;
-    if (!LoadPlugin(argv[2], &plugin) || !plugin.getDetectString || !plugin.getPreviewBitmapW) {
+    if (!LoadPlugin(argv[2], &plugin, ini) || !plugin.getDetectString || !plugin.getPreviewBitmapW) {
         std::fprintf(stderr, "cannot load the plugin or its exports\n");
         UnloadPlugin(&plugin);
         return 2;
@@ -139,6 +149,9 @@ int RunThumb(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // Total Commander is DPI-aware: on a screen scaled above 100 % its plugins' windows get the
+    // screen's DPI rather than a stretched 96.
+    SetProcessDPIAware();
     if (argc >= 2 && std::wcscmp(argv[1], L"thumb") == 0)
         return RunThumb(argc, argv);
     if (argc >= 2 && std::wcscmp(argv[1], L"view") == 0)

@@ -11,9 +11,58 @@ template <typename F> void Resolve(HMODULE module, const char* name, F* function
     *function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// The file manager's default-parameter record, as the plugin interface lays it out.
+struct DefaultParams {
+    int size;
+    DWORD interfaceVersionLow;
+    DWORD interfaceVersionHigh;
+    char defaultIniName[MAX_PATH];
+};
+
+std::wstring MakeTemporaryFolder()
+{
+    wchar_t base[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, base);
+    if (length == 0 || length >= MAX_PATH)
+        return L"";
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring folder = std::wstring(base) + L"lumetra-host-" + std::to_wstring(GetCurrentProcessId()) +
+                                    L"-" + std::to_wstring(attempt);
+        if (CreateDirectoryW(folder.c_str(), nullptr))
+            return folder;
+    }
+    return L"";
+}
+
+void RemoveFolder(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+void PassDefaultParams(const Plugin& plugin, const std::wstring& iniPath)
+{
+    if (!plugin.setDefaultParams)
+        return;
+    DefaultParams params = {};
+    params.size = sizeof(params);
+    params.interfaceVersionLow = 20;
+    params.interfaceVersionHigh = 2;
+    WideCharToMultiByte(CP_ACP, 0, iniPath.c_str(), -1, params.defaultIniName, MAX_PATH - 1, nullptr, nullptr);
+    CallExport("ListSetDefaultParams", plugin.setDefaultParams, reinterpret_cast<ListDefaultParamStruct*>(&params));
+}
+
 } // namespace
 
-bool LoadPlugin(const wchar_t* path, Plugin* plugin)
+bool LoadPlugin(const wchar_t* path, Plugin* plugin, const wchar_t* iniPath)
 {
     *plugin = Plugin{};
     plugin->module = LoadLibraryW(path);
@@ -26,6 +75,12 @@ bool LoadPlugin(const wchar_t* path, Plugin* plugin)
     Resolve(plugin->module, "ListGetDetectString", &plugin->getDetectString);
     Resolve(plugin->module, "ListGetPreviewBitmapW", &plugin->getPreviewBitmapW);
     Resolve(plugin->module, "ListSetDefaultParams", &plugin->setDefaultParams);
+    std::wstring ini = iniPath ? iniPath : L"";
+    if (!iniPath) {
+        plugin->temporarySettingsFolder = MakeTemporaryFolder();
+        ini = plugin->temporarySettingsFolder + L"\\lsplugin.ini";
+    }
+    PassDefaultParams(*plugin, ini);
     return true;
 }
 
@@ -33,6 +88,8 @@ void UnloadPlugin(Plugin* plugin)
 {
     if (plugin->module)
         FreeLibrary(plugin->module);
+    if (!plugin->temporarySettingsFolder.empty())
+        RemoveFolder(plugin->temporarySettingsFolder);
     *plugin = Plugin{};
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 struct ListDefaultParamStruct;
@@ -17,10 +18,15 @@ struct Plugin {
     void(__stdcall* getDetectString)(char*, int) = nullptr;
     HBITMAP(__stdcall* getPreviewBitmapW)(WCHAR*, int, int, char*, int) = nullptr;
     void(__stdcall* setDefaultParams)(ListDefaultParamStruct*) = nullptr;
+    // A settings folder of the host's own, made when no settings file was named; UnloadPlugin
+    // removes it with what the plugin left in it.
+    std::wstring temporarySettingsFolder;
 };
 
-// Loads the DLL and resolves whatever exports it has; false if the DLL does not load.
-bool LoadPlugin(const wchar_t* path, Plugin* plugin);
+// Loads the DLL and resolves whatever exports it has; false if the DLL does not load. Then, as the
+// file manager does right after loading a plugin, hands it the host's settings file name: iniPath,
+// or lsplugin.ini in a fresh temporary folder when iniPath is null.
+bool LoadPlugin(const wchar_t* path, Plugin* plugin, const wchar_t* iniPath);
 void UnloadPlugin(Plugin* plugin);
 
 // Exit code of the host when an export broke the calling convention.

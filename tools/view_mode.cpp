@@ -12,13 +12,21 @@
 //   drag <x1> <y1> <x2> <y2>  left-button drag
 //   click <x> <y>             left click
 //   dblclick <x> <y>          left double-click
-//   rclick <x> <y> <item>     right click, then menu item 1 or 2 (0 dismisses the menu)
-//   save <path>               the Save button, then the Save dialog filled in and confirmed
-//   settings <theme> <0|1>    the Settings button, then both controls set and OK
+//   rclick <x> <y> <item>     right click, then menu item 1 Save Image As, 2 Settings or 3 Copy
+//                             Image (0 dismisses the menu)
+//   copy                      ListSendCommand with the copy command; prints copy <result>
+//   clip <path>               writes the clipboard's PNG to the file; prints clip <bytes>
+//   save <path>               the ToolbarButton::Save button, then the ToolbarButton::Save dialog filled in and confirmed
+//   settings <theme> <0|1>    the ToolbarButton::Settings button, then both controls set and OK
 #include "tools/view_mode.h"
 
 #include "tools/plugin.h"
 #include "tools/png_out.h"
+
+// The plugin's own constants and toolbar geometry, so that the host clicks where the plugin draws.
+#include "base/lister_api.h"
+#include "resources/resource.h"
+#include "viewer/toolbar_math.h"
 
 #include <atomic>
 #include <cstdio>
@@ -32,13 +40,7 @@
 namespace {
 
 constexpr wchar_t kHostClass[] = L"lumetra-host-lister";
-constexpr WORD kItmFit = 0xFFFB;
-constexpr int kDarkModeFlag = 128;
-// Toolbar buttons, counted from the right edge of the client area.
-constexpr int kSaveButtonFromRight = 54;
-constexpr int kSettingsButtonFromRight = 22;
-constexpr int kButtonCentreY = 22;
-// Controls of the plugin's settings dialog and of the system Save dialog's name box.
+// Controls of the plugin's settings dialog and of the system ToolbarButton::Save dialog's name box.
 constexpr int kThemeCombo = 1001;
 constexpr int kCheckerboardBox = 1002;
 constexpr int kSaveNameCombo = 0x47C;
@@ -56,7 +58,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 {
     switch (message) {
     case WM_COMMAND:
-        if (HIWORD(wParam) == kItmFit) {
+        if (HIWORD(wParam) == itm_fit) {
             std::printf("fit %u\n", static_cast<unsigned>(LOWORD(wParam)));
             std::fflush(stdout);
             return 0;
@@ -195,12 +197,29 @@ bool DriveModal(const wchar_t* className, const wchar_t* title, const std::funct
     return found;
 }
 
-void ClickToolbarButton(int fromRight)
+// The DPI the plugin's window has, found as the plugin finds it.
+int ViewerDpi()
+{
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow && getDpiForWindow(host->viewer) > 0)
+        return static_cast<int>(getDpiForWindow(host->viewer));
+    HDC dc = GetDC(host->viewer);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(host->viewer, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
+// A click in the middle of the button, where the plugin's own geometry puts it.
+void ClickToolbarButton(ToolbarButton button)
 {
     RECT client;
     GetClientRect(host->viewer, &client);
-    SendMouse(WM_LBUTTONDOWN, MK_LBUTTON, client.right - fromRight, kButtonCentreY);
-    SendMouse(WM_LBUTTONUP, 0, client.right - fromRight, kButtonCentreY);
+    const ButtonRect rect = ToolbarButtonRect(client.right, button, ViewerDpi());
+    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    SendMouse(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
+    SendMouse(WM_LBUTTONUP, 0, x, y);
 }
 
 bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const std::wstring& step)
@@ -241,10 +260,10 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
         }
     } else if (verb == L"rclick") {
         int item = 0;
-        if (!(words >> x >> y >> item) || item < 0 || item > 2)
+        if (!(words >> x >> y >> item) || item < 0 || item > 3)
             return false;
-        // The access keys of the two items; Esc dismisses.
-        const WPARAM key = item == 1 ? 'I' : item == 2 ? 'S' : VK_ESCAPE;
+        // The access keys of the items; Esc dismisses.
+        const WPARAM key = item == 1 ? 'I' : item == 2 ? 'S' : item == 3 ? 'C' : VK_ESCAPE;
         return DriveModal(
             L"#32768", nullptr, [key](HWND menu) { PostMessageW(menu, WM_KEYDOWN, key, 0); },
             [x, y] {
@@ -262,7 +281,7 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
                     SetDlgItemTextW(dialog, kSaveNameEdit, target.c_str());
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             },
-            [] { ClickToolbarButton(kSaveButtonFromRight); });
+            [] { ClickToolbarButton(ToolbarButton::Save); });
     } else if (verb == L"settings") {
         int theme = 0, checkerboard = 0;
         if (!(words >> theme >> checkerboard))
@@ -270,17 +289,41 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
         return DriveModal(
             L"#32770", L"Vistrel Settings",
             [theme, checkerboard](HWND dialog) {
-                SendDlgItemMessageW(dialog, kThemeCombo, CB_SETCURSEL, theme, 0);
-                CheckDlgButton(dialog, kCheckerboardBox, checkerboard ? BST_CHECKED : BST_UNCHECKED);
+                SendDlgItemMessageW(dialog, IDC_COLOR_THEME, CB_SETCURSEL, theme, 0);
+                CheckDlgButton(dialog, IDC_CHECKERBOARD, checkerboard ? BST_CHECKED : BST_UNCHECKED);
                 PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
             },
-            [] { ClickToolbarButton(kSettingsButtonFromRight); });
+            [] { ClickToolbarButton(ToolbarButton::Settings); });
     } else {
         return false;
     }
     return true;
 }
 
+
+// Writes what the clipboard holds in the registered "PNG" format to the file, as it is.
+bool WriteClipboardPng(const wchar_t* path)
+{
+    const UINT format = RegisterClipboardFormatW(L"PNG");
+    if (!OpenClipboard(host->frame))
+        return false;
+    bool written = false;
+    HANDLE data = GetClipboardData(format);
+    const void* bytes = data ? GlobalLock(data) : nullptr;
+    if (bytes) {
+        const size_t size = GlobalSize(data);
+        FILE* file = _wfopen(path, L"wb");
+        if (file) {
+            written = std::fwrite(bytes, 1, size, file) == size;
+            written = std::fclose(file) == 0 && written;
+        }
+        GlobalUnlock(data);
+        if (written)
+            std::printf("clip %u\n", static_cast<unsigned>(size));
+    }
+    CloseClipboard();
+    return written;
+}
 
 // Runs one step; false (with a message) when it cannot be understood.
 bool RunStep(const std::wstring& step, int showFlags)
@@ -302,6 +345,12 @@ bool RunStep(const std::wstring& step, int showFlags)
         if (!(words >> command >> parameter))
             return false;
         CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, command, parameter);
+    } else if (verb == L"copy") {
+        const int result = CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, 1, 0);
+        std::printf("copy %d\n", result);
+    } else if (verb == L"clip") {
+        const std::wstring target = Trim(step.substr(4));
+        return !target.empty() && WriteClipboardPng(target.c_str());
     } else if (verb == L"wait") {
         int milliseconds = 0;
         if (!(words >> milliseconds) || milliseconds < 0)
@@ -322,7 +371,7 @@ bool ParseSize(const wchar_t* text, int* width, int* height)
 int ViewUsage()
 {
     std::fprintf(stderr, "usage: lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] "
-                         "[--script \"<steps>\"] [--shot out.png]\n");
+                         "[--script \"<steps>\"] [--shot out.png] [--ini <file>]\n");
     return 2;
 }
 
@@ -336,6 +385,7 @@ int RunView(int argc, wchar_t** argv)
     bool dark = false;
     const wchar_t* script = nullptr;
     const wchar_t* shot = nullptr;
+    const wchar_t* ini = nullptr;
     for (int i = 4; i < argc; ++i) {
         const std::wstring option = argv[i];
         if (option == L"--dark")
@@ -346,13 +396,15 @@ int RunView(int argc, wchar_t** argv)
             script = argv[++i];
         else if (option == L"--shot" && i + 1 < argc)
             shot = argv[++i];
+        else if (option == L"--ini" && i + 1 < argc)
+            ini = argv[++i];
         else
             return ViewUsage();
     }
 
     static ViewHost view;
     host = &view;
-    if (!LoadPlugin(argv[2], &view.plugin) || !view.plugin.loadW || !view.plugin.loadNextW ||
+    if (!LoadPlugin(argv[2], &view.plugin, ini) || !view.plugin.loadW || !view.plugin.loadNextW ||
         !view.plugin.sendCommand || !view.plugin.closeWindow) {
         std::fprintf(stderr, "cannot load the plugin or its viewer exports\n");
         UnloadPlugin(&view.plugin);
@@ -377,7 +429,7 @@ int RunView(int argc, wchar_t** argv)
     ShowWindow(view.frame, SW_SHOW);
     UpdateWindow(view.frame);
 
-    const int showFlags = dark ? kDarkModeFlag : 0;
+    const int showFlags = dark ? lcp_darkmode : 0;
     std::wstring file = argv[3];
     view.viewer = CallExport("ListLoadW", view.plugin.loadW, view.frame, &file[0], showFlags);
     std::printf("load %s\n", view.viewer ? "window" : "none");

@@ -1,7 +1,7 @@
 // The two hand cursors, loaded once per process from the plugin's resources.
 #include "viewer/cursors.h"
 
-#include "host/module.h"
+#include "base/module.h"
 #include "resources/resource.h"
 
 const HandCursors& GetHandCursors()

@@ -1,9 +1,8 @@
-// The toolbar of the viewer window: five buttons drawn over the image, and their clicks.
+// The toolbar of the viewer window: five buttons drawn over the image, and their actions.
 #include "viewer/toolbar.h"
 
-#include "export/save_image.h"
-#include "settings/settings_dialog.h"
 #include "viewer/view_math.h"
+#include "viewer/viewer_ops.h"
 
 #include <iterator>
 
@@ -17,50 +16,58 @@ void Polyline(HDC dc, std::initializer_list<POINT> points)
         LineTo(dc, p->x, p->y);
 }
 
-void Magnifier(HDC dc, int cx, int cy, bool plus)
+// Icon strokes are given at 96 DPI, as offsets from the button's centre or corners; At scales them.
+struct IconGrid {
+    int cx, cy;
+    int dpi;
+    int S(int length) const { return ScaleToDpi(length, dpi); }
+    POINT At(int dx, int dy) const { return {cx + S(dx), cy + S(dy)}; }
+};
+
+void Magnifier(HDC dc, const IconGrid& g, bool plus)
 {
-    Ellipse(dc, cx - 8, cy - 8, cx + 4, cy + 4);
-    Polyline(dc, {{cx + 3, cy + 3}, {cx + 10, cy + 10}});
-    Polyline(dc, {{cx - 5, cy - 2}, {cx + 1, cy - 2}});
+    Ellipse(dc, g.cx - g.S(8), g.cy - g.S(8), g.cx + g.S(4), g.cy + g.S(4));
+    Polyline(dc, {g.At(3, 3), g.At(10, 10)});
+    Polyline(dc, {g.At(-5, -2), g.At(1, -2)});
     if (plus)
-        Polyline(dc, {{cx - 2, cy - 5}, {cx - 2, cy + 1}});
+        Polyline(dc, {g.At(-2, -5), g.At(-2, 1)});
 }
 
-void Gear(HDC dc, int cx, int cy)
+void Gear(HDC dc, const IconGrid& g)
 {
     static const POINT kTeeth[] = {{-2, -9}, {2, -9},  {3, -6},  {5, -5},   {8, -6},  {9, -3},  {7, 0},   {9, 3},
                                    {8, 6},   {5, 5},   {3, 6},   {2, 9},    {-2, 9},  {-3, 6},  {-5, 5},  {-8, 6},
                                    {-9, 3},  {-7, 0},  {-9, -3}, {-8, -6},  {-5, -5}, {-3, -6}};
     POINT points[std::size(kTeeth)];
     for (size_t i = 0; i < std::size(kTeeth); ++i)
-        points[i] = {cx + kTeeth[i].x, cy + kTeeth[i].y};
+        points[i] = g.At(kTeeth[i].x, kTeeth[i].y);
     Polygon(dc, points, static_cast<int>(std::size(points)));
-    Ellipse(dc, cx - 3, cy - 3, cx + 4, cy + 4);
+    Ellipse(dc, g.cx - g.S(3), g.cy - g.S(3), g.cx + g.S(4), g.cy + g.S(4));
 }
 
-void DrawIcon(HDC dc, const RECT& r, ToolbarButton button)
+void DrawIcon(HDC dc, const RECT& r, ToolbarButton button, int dpi)
 {
-    const int cx = (r.left + r.right) / 2;
-    const int cy = (r.top + r.bottom) / 2;
+    const IconGrid g = {(r.left + r.right) / 2, (r.top + r.bottom) / 2, dpi};
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
+    const int inner = g.S(6), outer = g.S(12);
     switch (button) {
-    case ZoomIn:
-    case ZoomOut:
-        Magnifier(dc, cx, cy, button == ZoomIn);
+    case ToolbarButton::ZoomIn:
+    case ToolbarButton::ZoomOut:
+        Magnifier(dc, g, button == ToolbarButton::ZoomIn);
         break;
-    case Fit:
-        Polyline(dc, {{L + 6, T + 12}, {L + 6, T + 6}, {L + 12, T + 6}});
-        Polyline(dc, {{R - 12, T + 6}, {R - 6, T + 6}, {R - 6, T + 12}});
-        Polyline(dc, {{L + 6, B - 12}, {L + 6, B - 6}, {L + 12, B - 6}});
-        Polyline(dc, {{R - 12, B - 6}, {R - 6, B - 6}, {R - 6, B - 12}});
+    case ToolbarButton::Fit:
+        Polyline(dc, {{L + inner, T + outer}, {L + inner, T + inner}, {L + outer, T + inner}});
+        Polyline(dc, {{R - outer, T + inner}, {R - inner, T + inner}, {R - inner, T + outer}});
+        Polyline(dc, {{L + inner, B - outer}, {L + inner, B - inner}, {L + outer, B - inner}});
+        Polyline(dc, {{R - outer, B - inner}, {R - inner, B - inner}, {R - inner, B - outer}});
         break;
-    case Save:
-        Polyline(dc, {{cx, cy - 8}, {cx, cy + 3}});
-        Polyline(dc, {{cx - 4, cy - 1}, {cx, cy + 3}, {cx + 5, cy - 2}});
-        Polyline(dc, {{cx - 8, cy + 3}, {cx - 8, cy + 8}, {cx + 8, cy + 8}, {cx + 8, cy + 3}});
+    case ToolbarButton::Save:
+        Polyline(dc, {g.At(0, -8), g.At(0, 3)});
+        Polyline(dc, {g.At(-4, -1), g.At(0, 3), g.At(5, -2)});
+        Polyline(dc, {g.At(-8, 3), g.At(-8, 8), g.At(8, 8), g.At(8, 3)});
         break;
-    case Settings:
-        Gear(dc, cx, cy);
+    case ToolbarButton::Settings:
+        Gear(dc, g);
         break;
     }
 }
@@ -72,18 +79,20 @@ RECT ToRect(const ButtonRect& b)
 
 } // namespace
 
-void DrawToolbarButton(HDC dc, const RECT& rect, ToolbarButton button, const Palette& palette)
+void DrawToolbarButton(HDC dc, const RECT& rect, ToolbarButton button, const Palette& palette, int dpi)
 {
     HBRUSH fill = CreateSolidBrush(palette.buttonFill);
-    HPEN border = CreatePen(PS_SOLID, 1, palette.buttonBorder);
+    // A wider frame stays inside the button, as the one-pixel frame does.
+    const int borderWidth = ScaleToDpi(1, dpi);
+    HPEN border = CreatePen(borderWidth > 1 ? PS_INSIDEFRAME : PS_SOLID, borderWidth, palette.buttonBorder);
     HGDIOBJ previousBrush = SelectObject(dc, fill);
     HGDIOBJ previousPen = SelectObject(dc, border);
     Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
 
-    HPEN stroke = CreatePen(PS_SOLID, 2, palette.iconStroke);
+    HPEN stroke = CreatePen(PS_SOLID, ScaleToDpi(2, dpi), palette.iconStroke);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     SelectObject(dc, stroke);
-    DrawIcon(dc, rect, button);
+    DrawIcon(dc, rect, button, dpi);
 
     SelectObject(dc, previousBrush);
     SelectObject(dc, previousPen);
@@ -92,37 +101,36 @@ void DrawToolbarButton(HDC dc, const RECT& rect, ToolbarButton button, const Pal
     DeleteObject(stroke);
 }
 
-void DrawToolbarButtons(HDC dc, const RECT& client, ToolbarButton first, ToolbarButton last, const Palette& palette)
+void DrawToolbarButtons(HDC dc, const RECT& client, ToolbarButton first, ToolbarButton last, const Palette& palette,
+                        int dpi)
 {
-    for (int button = first; button <= last; ++button) {
+    for (int button = static_cast<int>(first); button <= static_cast<int>(last); ++button) {
         const auto which = static_cast<ToolbarButton>(button);
-        DrawToolbarButton(dc, ToRect(ToolbarButtonRect(client.right, which)), which, palette);
+        DrawToolbarButton(dc, ToRect(ToolbarButtonRect(client.right, which, dpi)), which, palette, dpi);
     }
 }
 
-bool HitTestToolbar(ViewerState* state, HWND window, int x, int y)
+void RunToolbarButton(ViewerState* state, HWND window, ToolbarButton button)
 {
-    RECT client = {};
-    GetClientRect(window, &client);
-    const int button = ToolbarButtonAt(client.right, x, y, state->bitmap != nullptr);
     switch (button) {
-    case Settings:
-        OpenSettingsDialog(window);
-        return true;
-    case ZoomIn:
-    case ZoomOut: {
+    case ToolbarButton::Settings:
+        OpenViewerSettings(window);
+        break;
+    case ToolbarButton::ZoomIn:
+    case ToolbarButton::ZoomOut: {
         // About the centre of the image area, which for an animated drawing ends above the notice bar.
-        const Size area = ImageArea(client.right - client.left, client.bottom - client.top, state->animated);
-        ApplyZoom(state, window, button == ZoomIn ? 1 : -1, (client.right - client.left) / 2, area.height / 2);
-        return true;
+        RECT client = {};
+        GetClientRect(window, &client);
+        const Size area = ClientImageArea(state, window);
+        ApplyZoom(state, window, button == ToolbarButton::ZoomIn ? 1 : -1, (client.right - client.left) / 2,
+                  area.height / 2);
+        break;
     }
-    case Fit:
+    case ToolbarButton::Fit:
         ResetToFit(state, window);
-        return true;
-    case Save:
-        SaveImageAs(state, window);
-        return true;
-    default:
-        return false;
+        break;
+    case ToolbarButton::Save:
+        SaveViewerImage(state, window);
+        break;
     }
 }

@@ -1,6 +1,8 @@
 // Toolbar geometry and wheel arithmetic of the viewer window, on plain values.
 #include "viewer/toolbar_math.h"
 
+#include "viewer/view_math.h"
+
 namespace {
 
 constexpr int kButtonSize = 28;
@@ -11,22 +13,25 @@ constexpr int kWheelNotch = 120;
 
 } // namespace
 
-ButtonRect ToolbarButtonRect(int clientRight, ToolbarButton button)
+ButtonRect ToolbarButtonRect(int clientRight, ToolbarButton button, int dpi)
 {
-    const int right = clientRight - kRightInset - (Settings - button) * kButtonPitch;
-    return {right - kButtonSize, kButtonTop, right, kButtonTop + kButtonSize};
+    const int fromRight = static_cast<int>(ToolbarButton::Settings) - static_cast<int>(button);
+    const int right = clientRight - ScaleToDpi(kRightInset, dpi) - fromRight * ScaleToDpi(kButtonPitch, dpi);
+    const int top = ScaleToDpi(kButtonTop, dpi), size = ScaleToDpi(kButtonSize, dpi);
+    return {right - size, top, right, top + size};
 }
 
-int ToolbarButtonAt(int clientRight, int x, int y, bool hasBitmap)
+std::optional<ToolbarButton> ToolbarButtonAt(int clientRight, int x, int y, bool hasBitmap, int dpi)
 {
-    if (Contains(ToolbarButtonRect(clientRight, Settings), x, y))
-        return Settings;
+    if (Contains(ToolbarButtonRect(clientRight, ToolbarButton::Settings, dpi), x, y))
+        return ToolbarButton::Settings;
     if (!hasBitmap)
-        return -1;
-    for (int button = ZoomIn; button < Settings; ++button)
-        if (Contains(ToolbarButtonRect(clientRight, static_cast<ToolbarButton>(button)), x, y))
+        return std::nullopt;
+    for (const ToolbarButton button :
+         {ToolbarButton::ZoomIn, ToolbarButton::ZoomOut, ToolbarButton::Fit, ToolbarButton::Save})
+        if (Contains(ToolbarButtonRect(clientRight, button, dpi), x, y))
             return button;
-    return -1;
+    return std::nullopt;
 }
 
 int TakeWheelSteps(int* wheelRemainder, int delta)

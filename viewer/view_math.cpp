@@ -4,10 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
-Size ImageArea(int clientWidth, int clientHeight, bool animated)
+int ScaleToDpi(int length, int dpi)
+{
+    const float scaled = static_cast<float>(std::abs(length)) * static_cast<float>(dpi) / kBaseDpi + 0.5f;
+    const int magnitude = static_cast<int>(scaled);
+    return length < 0 ? -magnitude : magnitude;
+}
+
+Size ImageArea(int clientWidth, int clientHeight, bool animated, int dpi)
 {
     if (animated)
-        clientHeight = std::max(clientHeight - kNoticeBarHeight, 0);
+        clientHeight = std::max(clientHeight - ScaleToDpi(kNoticeBarHeight, dpi), 0);
     return {clientWidth, clientHeight};
 }
 

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-// Height of the notice bar below the image area of an animated drawing.
+// The DPI that the viewer's fixed lengths are given in: 100 % scaling.
+constexpr int kBaseDpi = 96;
+// Height of the notice bar below the image area of an animated drawing, at 96 DPI.
 constexpr int kNoticeBarHeight = 20;
 constexpr float kZoomStep = 1.1f;
 constexpr float kMinZoom = 0.1f;
@@ -14,9 +16,13 @@ struct Size {
     int height;
 };
 
-// The part of the client area the drawing is shown in: all of it, less the notice bar when
-// the drawing is animated (never less than empty).
-Size ImageArea(int clientWidth, int clientHeight, bool animated);
+// A length given at 96 DPI, at dpi: times dpi / 96 in single precision, rounded by adding 0.5 and
+// truncating, the sign kept; 96 DPI leaves every length as it is.
+int ScaleToDpi(int length, int dpi);
+
+// The part of the client area the drawing is shown in: all of it, less the notice bar (scaled to
+// the window's dpi) when the drawing is animated (never less than empty).
+Size ImageArea(int clientWidth, int clientHeight, bool animated, int dpi);
 
 // The box the drawing is fitted into at this zoom: each side of the area times the zoom, rounded.
 Size RenderBox(Size area, float zoom);

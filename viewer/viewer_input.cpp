@@ -1,28 +1,31 @@
 // Pointer, keyboard and context-menu input of the viewer window.
 #include "viewer/viewer_input.h"
 
-#include "export/save_image.h"
-#include "settings/settings_dialog.h"
 #include "viewer/cursors.h"
 #include "viewer/toolbar.h"
-#include "viewer/view_math.h"
+#include "viewer/viewer_ops.h"
 
 namespace {
 
 constexpr WPARAM kKeyF = 0x46;
+constexpr WPARAM kKeyC = 0x43;
 
-Size ClientImageArea(const ViewerState* state, HWND window)
+// Runs the action of the active toolbar button under the client point, if there is one.
+bool PressToolbarButtonAt(ViewerState* state, HWND window, int x, int y)
 {
     RECT client = {};
     GetClientRect(window, &client);
-    return ImageArea(client.right - client.left, client.bottom - client.top, state->animated);
+    const std::optional<ToolbarButton> button = ToolbarButtonAt(client.right, x, y, state->bitmap != nullptr, state->dpi);
+    if (button)
+        RunToolbarButton(state, window, *button);
+    return button.has_value();
 }
 
 } // namespace
 
 void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y)
 {
-    if (HitTestToolbar(state, window, x, y) || !state->bitmap)
+    if (PressToolbarButtonAt(state, window, x, y) || !state->bitmap)
         return;
     SetFocus(window);
     // A drag starts even when nothing can move; the clamp keeps the view still then.
@@ -57,7 +60,7 @@ void OnLeftButtonUp(ViewerState* state)
 
 void OnLeftButtonDoubleClick(ViewerState* state, HWND window, int x, int y)
 {
-    if (!state->bitmap || HitTestToolbar(state, window, x, y))
+    if (!state->bitmap || PressToolbarButtonAt(state, window, x, y))
         return;
     ResetToFit(state, window);
 }
@@ -87,6 +90,12 @@ bool OnKeyDown(ViewerState* state, HWND window, WPARAM key)
     case VK_OEM_MINUS:
         ApplyZoom(state, window, -1, state->lastMouseX, state->lastMouseY);
         return true;
+    case kKeyC:
+        // Ctrl+C when Lister passes the key on; as the host's copy command, it says nothing.
+        if (GetKeyState(VK_CONTROL) >= 0)
+            return false;
+        CopyViewerImage(state, window);
+        return true;
     default:
         return false;
     }
@@ -115,7 +124,9 @@ void OnContextMenu(HWND window, int screenX, int screenY)
     if (!menu)
         return;
     const ViewerState* state = GetViewerState(window);
-    AppendMenuW(menu, state && state->bitmap ? MF_STRING : MF_STRING | MF_GRAYED, kMenuSaveImage,
+    const UINT withPicture = state && state->bitmap ? MF_STRING : MF_STRING | MF_GRAYED;
+    AppendMenuW(menu, withPicture, kMenuCopyImage, L"&Copy Image\tCtrl+C");
+    AppendMenuW(menu, withPicture, kMenuSaveImage,
                 L"Save &Image As...");
     AppendMenuW(menu, MF_STRING, kMenuSettings, L"&Settings...");
     const UINT command = static_cast<UINT>(
@@ -126,8 +137,12 @@ void OnContextMenu(HWND window, int screenX, int screenY)
     ViewerState* current = GetViewerState(window);
     if (!current)
         return;
-    if (command == kMenuSaveImage && current->bitmap)
-        SaveImageAs(current, window);
+    if (command == kMenuCopyImage) {
+        if (current->bitmap && !CopyViewerImage(current, window))
+            MessageBoxW(GetAncestor(window, GA_ROOT), L"Could not copy the image.", L"Copy Image",
+                        MB_OK | MB_ICONERROR);
+    } else if (command == kMenuSaveImage)
+        SaveViewerImage(current, window);
     else if (command == kMenuSettings)
-        OpenSettingsDialog(window);
+        OpenViewerSettings(window);
 }

@@ -7,13 +7,14 @@
 // Context-menu command ids.
 constexpr UINT kMenuSaveImage = 1;
 constexpr UINT kMenuSettings = 2;
+constexpr UINT kMenuCopyImage = 3;
 
 void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y);
 void OnMouseMove(ViewerState* state, HWND window, int x, int y);
 void OnLeftButtonUp(ViewerState* state);
 void OnLeftButtonDoubleClick(ViewerState* state, HWND window, int x, int y);
 void OnMouseWheel(ViewerState* state, HWND window, int delta, int screenX, int screenY);
-// True when the key is one of the viewer's own.
+// True when the key is one of the viewer's own: the zoom and fit keys, and Ctrl+C, which copies.
 bool OnKeyDown(ViewerState* state, HWND window, WPARAM key);
 // Sets the pointer for a point in the client area.
 void SetViewerCursor(const ViewerState* state);

@@ -1,27 +1,35 @@
-// The operations that change a viewer window's view: layout, zoom, fit and theme.
-#include "viewer/viewer_state.h"
+// The operations that change a viewer window's view: layout, zoom, fit and theme, and the two
+// dialogs a window opens.
+#include "viewer/viewer_ops.h"
 
-#include "host/lister_api.h"
+#include "base/lister_api.h"
+#include "dialogs/save_dialog.h"
+#include "dialogs/settings_dialog.h"
+#include "export/clipboard_image.h"
 #include "render/raster.h"
 #include "settings/settings.h"
 #include "viewer/palette.h"
-#include "viewer/view_math.h"
 
 #include <cwchar>
 
 namespace {
 
-Size ClientImageArea(const ViewerState* state, HWND window)
-{
-    RECT client = {};
-    GetClientRect(window, &client);
-    return ImageArea(client.right - client.left, client.bottom - client.top, state->animated);
-}
-
 void ClampStateScroll(ViewerState* state, int areaWidth, int areaHeight)
 {
     state->scrollX = ClampScroll(state->scrollX, state->bitmapWidth, areaWidth);
     state->scrollY = ClampScroll(state->scrollY, state->bitmapHeight, areaHeight);
+}
+
+// The appearance a window with this host flag has now: one read of the whole settings record.
+struct Look {
+    bool dark;
+    bool checkerboard;
+};
+
+Look CurrentLook(bool hostDark)
+{
+    const DisplaySettings settings = GetDisplaySettings().load();
+    return {ResolveDarkMode(settings.colorTheme, hostDark), settings.checkerboard};
 }
 
 } // namespace
@@ -33,16 +41,38 @@ ViewerState* GetViewerState(HWND window)
 
 void SetViewerPath(ViewerState* state, const wchar_t* fileName)
 {
-    const size_t length = wcsnlen(fileName, kViewerPathLength - 1);
+    const size_t length = wcsnlen(fileName, kPathLength - 1);
     wmemcpy(state->path, fileName, length);
     state->path[length] = L'\0';
 }
 
+int WindowDpi(HWND window)
+{
+    // Looked up at run time: systems before Windows 10 1607 have no GetDpiForWindow.
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(window)) : 0;
+    if (dpi <= 0) {
+        HDC dc = GetDC(window);
+        dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
+        ReleaseDC(window, dc);
+    }
+    return dpi > 0 ? dpi : kBaseDpi;
+}
+
+Size ClientImageArea(const ViewerState* state, HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    return ImageArea(client.right - client.left, client.bottom - client.top, state->animated, state->dpi);
+}
+
 void ResolveTheme(ViewerState* state)
 {
-    const DisplaySettings settings = GetDisplaySettings().load();
-    state->dark = ResolveDarkMode(settings.colorTheme, state->hostDark);
-    state->checkerboard = settings.checkerboard;
+    const Look look = CurrentLook(state->hostDark);
+    state->dark = look.dark;
+    state->checkerboard = look.checkerboard;
 }
 
 void PostFitNotification(HWND window, bool fitted)
@@ -52,6 +82,8 @@ void PostFitNotification(HWND window, bool fitted)
 
 void UpdateLayout(ViewerState* state, HWND window, bool force)
 {
+    // The window may have moved to a monitor of another DPI since the last layout.
+    state->dpi = WindowDpi(window);
     const Size area = ClientImageArea(state, window);
     if (area.width <= 0 || area.height <= 0)
         return;
@@ -64,9 +96,13 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
         DeleteObject(state->bitmap);
         state->bitmap = nullptr;
     }
-    state->bitmap = RenderToDisplayBitmap(state->path, box.width, box.height, PaletteFor(state->dark).background,
-                                          &state->bitmapWidth, &state->bitmapHeight, state->checkerboard,
-                                          !state->shrinkOnly, state->dark);
+    DisplayOptions options;
+    options.background = PaletteFor(state->dark).background;
+    options.checkerboard = state->checkerboard;
+    options.dark = state->dark;
+    options.allowEnlarge = !state->shrinkOnly;
+    state->bitmap =
+        RenderToDisplayBitmap(state->path, box.width, box.height, options, &state->bitmapWidth, &state->bitmapHeight);
     state->viewWidth = area.width;
     state->viewHeight = area.height;
     ClampStateScroll(state, area.width, area.height);
@@ -77,8 +113,7 @@ void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anch
     if (!state->bitmap || steps == 0)
         return;
     if (state->shrinkOnly) {
-        state->zoom =
-            ZoomFromNaturalFit(state->bitmapWidth, state->bitmapHeight, state->viewWidth, state->viewHeight);
+        state->zoom = ZoomFromNaturalFit(state->bitmapWidth, state->bitmapHeight, state->viewWidth, state->viewHeight);
         state->shrinkOnly = false;
     }
     const float zoom = SteppedZoom(state->zoom, steps);
@@ -86,10 +121,10 @@ void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anch
         return;
 
     const Size area = ClientImageArea(state, window);
-    const float fx = AnchorFraction(anchorX, CentreMargin(area.width, state->bitmapWidth), state->scrollX,
-                                    state->bitmapWidth);
-    const float fy = AnchorFraction(anchorY, CentreMargin(area.height, state->bitmapHeight), state->scrollY,
-                                    state->bitmapHeight);
+    const float fx =
+        AnchorFraction(anchorX, CentreMargin(area.width, state->bitmapWidth), state->scrollX, state->bitmapWidth);
+    const float fy =
+        AnchorFraction(anchorY, CentreMargin(area.height, state->bitmapHeight), state->scrollY, state->bitmapHeight);
 
     const float previousZoom = state->zoom;
     const int previousScrollX = state->scrollX, previousScrollY = state->scrollY;
@@ -108,10 +143,8 @@ void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anch
         return;
     }
 
-    state->scrollX =
-        ScrollForAnchor(fx, state->bitmapWidth, CentreMargin(area.width, state->bitmapWidth), anchorX);
-    state->scrollY =
-        ScrollForAnchor(fy, state->bitmapHeight, CentreMargin(area.height, state->bitmapHeight), anchorY);
+    state->scrollX = ScrollForAnchor(fx, state->bitmapWidth, CentreMargin(area.width, state->bitmapWidth), anchorX);
+    state->scrollY = ScrollForAnchor(fy, state->bitmapHeight, CentreMargin(area.height, state->bitmapHeight), anchorY);
     ClampStateScroll(state, state->viewWidth, state->viewHeight);
 
     InvalidateRect(window, nullptr, FALSE);
@@ -131,13 +164,33 @@ void ResetToFit(ViewerState* state, HWND window)
 
 void RefreshTheme(ViewerState* state, HWND window)
 {
-    const DisplaySettings settings = GetDisplaySettings().load();
-    const bool dark = ResolveDarkMode(settings.colorTheme, state->hostDark);
-    if (dark == state->dark && settings.checkerboard == state->checkerboard)
+    const Look look = CurrentLook(state->hostDark);
+    if (look.dark == state->dark && look.checkerboard == state->checkerboard)
         return;
-    state->dark = dark;
-    state->checkerboard = settings.checkerboard;
+    state->dark = look.dark;
+    state->checkerboard = look.checkerboard;
     if (state->bitmap)
         UpdateLayout(state, window, true);
     InvalidateRect(window, nullptr, FALSE);
+}
+
+void OpenViewerSettings(HWND window)
+{
+    if (!OpenSettingsDialog(GetAncestor(window, GA_ROOT)))
+        return;
+    // Looked up afresh: the window may have been closed, and its state freed, meanwhile.
+    if (ViewerState* state = GetViewerState(window))
+        RefreshTheme(state, window);
+}
+
+bool CopyViewerImage(const ViewerState* state, HWND window)
+{
+    return state->bitmap && CopyImageToClipboard(window, state->path, state->bitmapWidth, state->bitmapHeight);
+}
+
+void SaveViewerImage(const ViewerState* state, HWND window)
+{
+    if (!state->bitmap)
+        return;
+    SaveImageAs(GetAncestor(window, GA_ROOT), state->path, state->bitmapWidth, state->bitmapHeight);
 }

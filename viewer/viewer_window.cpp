@@ -1,12 +1,18 @@
 // The window procedure of the viewer window: a dispatcher from messages to the operations.
-#include "host/boundary.h"
+#include "viewer/viewer_window.h"
+
+#include "base/boundary.h"
 #include "viewer/viewer_input.h"
+#include "viewer/viewer_ops.h"
 #include "viewer/viewer_paint.h"
-#include "viewer/viewer_state.h"
 
 #include <windowsx.h>
 
 namespace {
+
+// Viewer windows of the process that exist, whether they have a state or not. All live on the
+// host's window thread.
+int liveViewerWindows = 0;
 
 LRESULT OnDestroy(HWND window, ViewerState* state)
 {
@@ -27,15 +33,11 @@ LRESULT OnPaint(HWND window, const ViewerState* state)
     if (dc) {
         RECT client = {};
         GetClientRect(window, &client);
-        PaintViewer(dc, state, client);
+        PaintViewer(dc, state, client, state ? state->dpi : WindowDpi(window));
     }
     EndPaint(window, &paint);
     return 0;
 }
-
-} // namespace
-
-namespace {
 
 LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -44,6 +46,12 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
     switch (message) {
+    case WM_NCCREATE:
+        ++liveViewerWindows;
+        break;
+    case WM_NCDESTROY:
+        --liveViewerWindows;
+        break;
     case WM_DESTROY:
         return OnDestroy(window, state);
     case WM_SIZE:
@@ -105,6 +113,11 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 } // namespace
+
+int LiveViewerWindows()
+{
+    return liveViewerWindows;
+}
 
 LRESULT CALLBACK ViewerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -3,15 +3,19 @@
 
 Each hand is a union of simple shapes (capsules and rounded rectangles) on a 32 x 32 grid:
 inside pixels are white, pixels touching the shape from outside are the black outline, the rest
-is transparent. Both cursors have their hotspot at (11, 12). Run it again after changing a shape;
-`--show` prints the pictures as text instead of writing files."""
+is transparent. Each file holds the hand at 32 x 32, and at 48 x 48 and 64 x 64 for screens
+scaled to 150 % and 200 % (the shapes scaled, the outline two pixels wide), which the system
+picks by the cursor size it wants. The hotspot is at (11, 12) of the 32 x 32 picture and at the
+same point of the hand in the larger ones. Run it again after changing a shape; `--show` prints
+the pictures as text instead of writing files."""
 
 import math
 import os
 import struct
 import sys
 
-SIZE = 32
+BASE = 32
+SIZES = (32, 48, 64)
 HOTSPOT = (11, 12)
 
 
@@ -55,17 +59,25 @@ CLOSED_HAND = [
 ]
 
 
-def rasterise(shapes):
+def hotspot(size):
+    scale = size / BASE
+    return tuple(int((h + 0.5) * scale) for h in HOTSPOT)
+
+
+def rasterise(shapes, size):
     """Rows of characters: '#' outline, 'o' inside, '.' transparent."""
-    inside = [[any(shape(x + 0.5, y + 0.5) for shape in shapes) for x in range(SIZE)] for y in range(SIZE)]
+    scale = size / BASE
+    outline = 1 if size == BASE else 2
+    inside = [[any(shape((x + 0.5) / scale, (y + 0.5) / scale) for shape in shapes) for x in range(size)]
+              for y in range(size)]
     rows = []
-    for y in range(SIZE):
+    for y in range(size):
         row = ""
-        for x in range(SIZE):
+        for x in range(size):
             if inside[y][x]:
                 row += "o"
-            elif any(0 <= y + dy < SIZE and 0 <= x + dx < SIZE and inside[y + dy][x + dx]
-                     for dy in (-1, 0, 1) for dx in (-1, 0, 1)):
+            elif any(0 <= y + dy < size and 0 <= x + dx < size and inside[y + dy][x + dx]
+                     for dy in range(-outline, outline + 1) for dx in range(-outline, outline + 1)):
                 row += "#"
             else:
                 row += "."
@@ -73,8 +85,9 @@ def rasterise(shapes):
     return rows
 
 
-def cursor_file(rows):
-    """A .cur file of one 32 x 32 image, 32 bits per pixel with alpha, plus the AND mask."""
+def cursor_image(rows):
+    """One image of a .cur file: 32 bits per pixel with alpha, plus the AND mask."""
+    size = len(rows)
     colours = {"o": (255, 255, 255, 255), "#": (0, 0, 0, 255), ".": (0, 0, 0, 0)}
     pixels = b"".join(bytes((b, g, r, a)) for row in reversed(rows)
                       for (r, g, b, a) in (colours[c] for c in row))
@@ -83,25 +96,35 @@ def cursor_file(rows):
         bits = 0
         for c in row:
             bits = (bits << 1) | (1 if c == "." else 0)
-        mask += bits.to_bytes(SIZE // 8, "big")
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
-    image = header + pixels + mask
-    directory = struct.pack("<HHH", 0, 2, 1)
-    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, HOTSPOT[0], HOTSPOT[1], len(image), 6 + 16)
-    return directory + entry + image
+        mask += bits.to_bytes(size // 8, "big")
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+    return header + pixels + mask
+
+
+def cursor_file(shapes):
+    """A .cur file with the hand at every size."""
+    images = [(size, cursor_image(rasterise(shapes, size))) for size in SIZES]
+    directory = struct.pack("<HHH", 0, 2, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for size, image in images:
+        x, y = hotspot(size)
+        entries += struct.pack("<BBBBHHII", size, size, 0, 0, x, y, len(image), offset)
+        offset += len(image)
+    return directory + entries + b"".join(image for _, image in images)
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for name, shapes in (("closed_hand", CLOSED_HAND), ("open_hand", OPEN_HAND)):
-        rows = rasterise(shapes)
         if "--show" in sys.argv:
-            print(name)
-            for y, row in enumerate(rows):
-                print("".join("X" if (x, y) == HOTSPOT else c for x, c in enumerate(row)))
+            for size in SIZES:
+                print(name, size)
+                for y, row in enumerate(rasterise(shapes, size)):
+                    print("".join("X" if (x, y) == hotspot(size) else c for x, c in enumerate(row)))
             continue
         with open(os.path.join(here, name + ".cur"), "wb") as f:
-            f.write(cursor_file(rows))
+            f.write(cursor_file(shapes))
 
 
 if __name__ == "__main__":

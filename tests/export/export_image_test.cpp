@@ -2,7 +2,7 @@
 #include "export/export_image.h"
 
 #include "export/export_test_support.h"
-#include "render/source.h"
+#include "render/source_file.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +80,16 @@ TEST_F(ExportImageTest, PngKeepsTransparencyWithStraightAlpha)
     EXPECT_EQ(image.At(70, 20).a, 0);
     EXPECT_EQ(image.At(79, 39).a, 0);
     EXPECT_EQ(CountEntries(dir_.path()), 2u);
+}
+
+// A compressed drawing is exported as its text is.
+TEST_F(ExportImageTest, CompressedDrawingExportsAsItsText)
+{
+    const std::wstring compressed = dir_.Write(L"drawing.svgz", GzipOf(kDrawing));
+    const std::wstring plainTarget = dir_.File(L"plain.png"), compressedTarget = dir_.File(L"compressed.png");
+    ASSERT_TRUE(ExportImage(source_.c_str(), plainTarget.c_str(), 80, 40, false));
+    ASSERT_TRUE(ExportImage(compressed.c_str(), compressedTarget.c_str(), 80, 40, false));
+    EXPECT_EQ(ReadBytes(compressedTarget), ReadBytes(plainTarget));
 }
 
 TEST_F(ExportImageTest, JpegIsOpaqueOverWhite)

@@ -1,11 +1,13 @@
-// Arbitrary bytes through the plugin's whole drawing path: nesting scan, parse, size checks, fit
+// Arbitrary bytes through the plugin's whole drawing path: inflating compressed bytes, nesting scan, parse, size checks, fit
 // into a small box, lunasvg's render, then both compositors. The rendering matches the fitted size,
 // the SSE2 compositors give the scalar ones' bytes, and compositing the premultiplied pixels gives
 // what the straight compositor makes of lunasvg's own conversion.
 #include "render/composite.h"
 #include "render/drawing.h"
 #include "render/fit.h"
+#include "render/gzip.h"
 #include "render/source.h"
+#include "render/source_file.h"
 
 #include "fuzz_support.h"
 
@@ -77,9 +79,19 @@ void CheckRendering(lunasvg::Bitmap& bitmap)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const Box box = BoxOf(data, size);
-    const uint32_t length = static_cast<uint32_t>(size);
+    uint32_t length = static_cast<uint32_t>(size);
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size ? size : 1]);
     std::copy(data, data + size, bytes.get());
+    // As the plugin reads a file: compressed bytes are inflated first, and give nothing when they
+    // cannot be inflated whole.
+    if (IsGzip(bytes.get(), length)) {
+        uint32_t inflated = 0;
+        bytes = Gunzip(bytes.get(), length, kMaxInflatedSize, &inflated);
+        FUZZ_CHECK(bytes ? inflated > 0 && inflated <= kMaxInflatedSize : inflated == 0);
+        if (!bytes)
+            return 0;
+        length = inflated;
+    }
     const uint32_t nesting = SourceNesting(bytes.get(), length);
 
     int fittedWidth = -1, fittedHeight = -1;

@@ -22,9 +22,10 @@ void CheckArea(FuzzedDataProvider& input)
     const int width = input.ConsumeIntegralInRange(0, kMaxClient);
     const int height = input.ConsumeIntegralInRange(0, kMaxClient);
     const bool animated = input.ConsumeBool();
-    const Size area = ImageArea(width, height, animated);
+    const int dpi = input.ConsumeIntegralInRange(kBaseDpi, 4 * kBaseDpi);
+    const Size area = ImageArea(width, height, animated, dpi);
     FUZZ_CHECK(area.width == width && area.height >= 0 && area.height <= height);
-    FUZZ_CHECK(area.height == (animated ? std::max(height - kNoticeBarHeight, 0) : height));
+    FUZZ_CHECK(area.height == (animated ? std::max(height - ScaleToDpi(kNoticeBarHeight, dpi), 0) : height));
 
     const float zoom = input.ConsumeFloatingPointInRange(kMinZoom, kMaxZoom);
     const Size box = RenderBox(area, zoom);
@@ -114,19 +115,23 @@ void CheckToolbar(FuzzedDataProvider& input)
     const int x = input.ConsumeIntegralInRange(-32768, 32767);
     const int y = input.ConsumeIntegralInRange(-32768, 32767);
     const bool hasBitmap = input.ConsumeBool();
-    const int button = ToolbarButtonAt(clientRight, x, y, hasBitmap);
-    FUZZ_CHECK(button >= -1 && button < kToolbarButtonCount);
-    FUZZ_CHECK(hasBitmap || button == -1 || button == Settings);
+    const int dpi = input.ConsumeIntegralInRange(kBaseDpi, 4 * kBaseDpi);
+    const std::optional<ToolbarButton> button = ToolbarButtonAt(clientRight, x, y, hasBitmap, dpi);
+    FUZZ_CHECK(hasBitmap || !button || *button == ToolbarButton::Settings);
     int hits = 0;
-    for (int b = ZoomIn; b <= Settings; ++b) {
-        const ButtonRect rect = ToolbarButtonRect(clientRight, static_cast<ToolbarButton>(b));
+    for (int b = 0; b < kToolbarButtonCount; ++b) {
+        const ButtonRect rect = ToolbarButtonRect(clientRight, static_cast<ToolbarButton>(b), dpi);
         FUZZ_CHECK(rect.right <= clientRight && rect.left < rect.right && rect.top < rect.bottom);
+        // Scaled buttons keep their shape: square, and gaps between them.
+        FUZZ_CHECK(rect.right - rect.left == rect.bottom - rect.top);
+        if (b > 0)
+            FUZZ_CHECK(ToolbarButtonRect(clientRight, static_cast<ToolbarButton>(b - 1), dpi).right < rect.left);
         if (Contains(rect, x, y)) {
             ++hits;
-            FUZZ_CHECK(button == b || (!hasBitmap && button == -1));
+            FUZZ_CHECK((button && static_cast<int>(*button) == b) || (!hasBitmap && !button));
         }
     }
-    FUZZ_CHECK(hits <= 1 && (button == -1 || hits == 1));
+    FUZZ_CHECK(hits <= 1 && (!button || hits == 1));
 
     // Wheel deltas are 16-bit; the remainder stays below a notch and keeps the sum's sign.
     int remainder = input.ConsumeIntegralInRange(-119, 119);

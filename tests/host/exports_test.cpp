@@ -1,10 +1,11 @@
 // The plugin DLL as the host sees it: loaded by path, its exports called through pointers.
-#include "host/lister_api.h"
+#include "base/lister_api.h"
 
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,7 +35,6 @@ HMODULE PluginDll::module_ = nullptr;
 
 using GetDetectString = decltype(&ListGetDetectString);
 using GetPreviewBitmapW = decltype(&ListGetPreviewBitmapW);
-using SetDefaultParams = decltype(&ListSetDefaultParams);
 
 const char kDetect[] = "EXT=\"SVG\" | EXT=\"SVGZ\"";
 
@@ -63,30 +63,22 @@ TEST_F(PluginDll, DetectStringFillsBufferUpToLimit)
     }
 }
 
+// The fitting itself is FitToBox's (fit_test): a thumbnail is fitted into the host's box by one
+// factor, and enlarged.
 TEST_F(PluginDll, ThumbnailFitsBoxAndEnlarges)
 {
     auto preview = Export<GetPreviewBitmapW>("ListGetPreviewBitmapW");
     ASSERT_TRUE(preview);
     TempDir dir;
-    struct Case {
-        std::string svg;
-        int boxWidth, boxHeight, width, height;
-    } cases[] = {
-        {Svg("300", "150", "<rect width='300' height='150'/>"), 96, 96, 96, 48},
-        {Svg("16", "16", "<rect width='16' height='16'/>"), 96, 96, 96, 96},
-        {Svg("16", "16", "<rect width='16' height='16'/>"), 256, 128, 128, 128},
-    };
-    for (const Case& c : cases) {
-        std::wstring path = dir.Write(L"thumb.svg", c.svg);
-        HBITMAP bitmap = preview(&path[0], c.boxWidth, c.boxHeight, nullptr, 0);
-        ASSERT_TRUE(bitmap);
-        DibView view;
-        ASSERT_TRUE(ViewDib(bitmap, &view));
-        EXPECT_EQ(view.width, c.width);
-        EXPECT_EQ(view.height, c.height);
-        EXPECT_EQ(view.bitCount, 24);
-        DeleteObject(bitmap);
-    }
+    std::wstring path = dir.Write(L"thumb.svg", Svg("16", "16", "<rect width='16' height='16'/>"));
+    HBITMAP bitmap = preview(&path[0], 256, 128, nullptr, 0);
+    ASSERT_TRUE(bitmap);
+    DibView view;
+    ASSERT_TRUE(ViewDib(bitmap, &view));
+    EXPECT_EQ(view.width, 128);
+    EXPECT_EQ(view.height, 128);
+    EXPECT_EQ(view.bitCount, 24);
+    DeleteObject(bitmap);
 }
 
 TEST_F(PluginDll, ThumbnailShowsTransparencyOnWhite)
@@ -117,13 +109,49 @@ TEST_F(PluginDll, ThumbnailOfUnreadableFileIsNone)
     EXPECT_FALSE(preview(&missing[0], 96, 96, nullptr, 0));
 }
 
-TEST_F(PluginDll, DefaultParamsAreIgnored)
+// The viewer window class lives while viewer windows do: the last ListCloseWindow unregisters it,
+// since the library may not call user32 while it is being unloaded. Windows that went with their
+// parent leave the class registered; the next load of the library takes that registration over.
+TEST(ViewerClass, GoesWithTheLastWindowAndALeftoverIsTakenOver)
 {
-    auto setDefaults = Export<SetDefaultParams>("ListSetDefaultParams");
-    ASSERT_TRUE(setDefaults);
-    unsigned char record[512] = {};
-    setDefaults(reinterpret_cast<ListDefaultParamStruct*>(record));
-    setDefaults(nullptr);
+    TempDir dir;
+    std::wstring path = dir.Write(L"d.svg", Svg("10", "10"));
+    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent);
+    HMODULE module = LoadLibraryW(PluginPath().c_str());
+    ASSERT_TRUE(module);
+    auto load = reinterpret_cast<decltype(&ListLoadW)>(reinterpret_cast<void*>(GetProcAddress(module, "ListLoadW")));
+    auto close =
+        reinterpret_cast<decltype(&ListCloseWindow)>(reinterpret_cast<void*>(GetProcAddress(module, "ListCloseWindow")));
+    ASSERT_TRUE(load && close);
+    WNDCLASSW info;
+
+    HWND first = load(parent, &path[0], 0), second = load(parent, &path[0], 0);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(GetClassInfoW(module, L"lumetra", &info));
+    close(first);
+    EXPECT_TRUE(GetClassInfoW(module, L"lumetra", &info)) << "unregistered while a window was left";
+    close(second);
+    EXPECT_FALSE(GetClassInfoW(module, L"lumetra", &info)) << "still registered after the last window";
+
+    ASSERT_TRUE(load(parent, &path[0], 0));
+    DestroyWindow(parent);
+    EXPECT_TRUE(GetClassInfoW(module, L"lumetra", &info));
+    const HMODULE before = module;
+    FreeLibrary(module);
+    module = LoadLibraryW(PluginPath().c_str());
+    ASSERT_TRUE(module);
+    if (module != before)
+        std::printf("the library came back at another address; the leftover registration does not collide\n");
+    load = reinterpret_cast<decltype(&ListLoadW)>(reinterpret_cast<void*>(GetProcAddress(module, "ListLoadW")));
+    close = reinterpret_cast<decltype(&ListCloseWindow)>(reinterpret_cast<void*>(GetProcAddress(module, "ListCloseWindow")));
+    parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND again = load(parent, &path[0], 0);
+    EXPECT_TRUE(again) << "the registration left by the earlier load was not taken over";
+    if (again)
+        close(again);
+    DestroyWindow(parent);
+    FreeLibrary(module);
 }
 
 } // namespace

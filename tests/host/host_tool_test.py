@@ -7,55 +7,18 @@ saves a screenshot."""
 import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
-import zlib
 
-
-def wine_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from pngio import read_png  # noqa: E402
+from wine_paths import wine_path  # noqa: E402
 
 
 def decode_png(path):
-    """Width, height and rows of (r, g, b) tuples of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "no PNG signature"
-    pos, idat = 8, b""
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, "unsupported PNG layout"
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    channels = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        previous = line
-    return width, height, rows
+    """Width, height and rows of (r, g, b) tuples."""
+    width, height, rows = read_png(path)
+    return width, height, [[tuple(row[x * 3:x * 3 + 3]) for x in range(width)] for row in rows]
 
 
 def main():
@@ -109,7 +72,7 @@ def main():
     shot = os.path.join(args.work, "view.png")
     fixture = wine_path(os.path.join(args.fixtures, "thumb-300x150.svg"))
     code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300",
-                       "--script", "cmd 2 2; size 600 300; next %s; cmd 1 2" % wine_path(bad),
+                       "--script", "cmd 2 2; size 600 300; next %s; cmd 3 2" % wine_path(bad),
                        "--shot", wine_path(shot))
     check(code == 0, "view exited %d" % code)
     check(stdout.splitlines() == ["load window", "fit 1", "fit 1", "next 1", "fit 1"],
@@ -159,6 +122,20 @@ def main():
     if os.path.exists(shot):
         _, _, rows = decode_png(shot)
         check(rows[250][10] == (0x24, 0x24, 0x24), "dark background not shown after the settings step")
+
+    # Copy: the host's copy command puts the rendering on the clipboard; its PNG keeps the
+    # transparency (the right half of the fixture is transparent).
+    clip = os.path.join(args.work, "clip.png")
+    code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300",
+                       "--script", "copy; clip %s" % wine_path(clip))
+    check(code == 0 and "copy 0" in stdout, "copy step: exit %d, %r" % (code, stdout))
+    if os.path.exists(clip):
+        width, height, rows = read_png(clip, alpha=True)
+        check((width, height) == (300, 150), "copied image is %dx%d" % (width, height))
+        check(tuple(rows[75][40:44]) == (255, 0, 0, 255), "copied left half is %r" % (tuple(rows[75][40:44]),))
+        check(rows[75][250 * 4 + 3] == 0, "copied right half is not transparent")
+    else:
+        check(False, "the clip step wrote nothing")
 
     # Bad usage and a missing plugin: exit 2.
     code, _ = run("thumb", wine_path(args.plugin))

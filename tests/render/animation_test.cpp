@@ -1,5 +1,6 @@
 // The animation scan: its markers, letter case, the "<set" rule, and staying inside the input.
 #include "render/animation.h"
+#include "render/source_file.h"
 
 #include "support/test_support.h"
 
@@ -146,6 +147,8 @@ TEST(DetectAnimationInFile, ScansAfterByteOrderMark)
         {"no mark", "<svg><animate/></svg>", true},
         {"<set ends the file behind the mark", "\xEF\xBB\xBF<svg><set", false},
         {"mark only", "\xEF\xBB\xBF", false},
+        {"compressed, scanned inflated", GzipOf("\xEF\xBB\xBF<svg><animate/></svg>"), true},
+        {"compressed still drawing", GzipOf("<svg/>"), false},
         {"empty file", "", false},
         {"still drawing", Svg("10", "10", "<rect width=\"5\" height=\"5\"/>"), false},
     };

@@ -62,8 +62,10 @@ TEST_P(FidelityTest, DrawsWhatTheFileSays)
     TempDir dir;
     const std::wstring path = dir.Write(L"drawing.svg", c.svg);
     int fittedWidth = 0, fittedHeight = 0;
-    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), c.boxWidth, c.boxHeight, kWhite, &fittedWidth, &fittedHeight,
-                                           false, true, false);
+    DisplayOptions options;
+    options.background = kWhite;
+    options.allowEnlarge = true;
+    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), c.boxWidth, c.boxHeight, options, &fittedWidth, &fittedHeight);
     ASSERT_TRUE(bitmap);
     DibView view;
     ASSERT_TRUE(ViewDib(bitmap, &view));

@@ -69,6 +69,14 @@ std::string PercentEncoded(const std::string& text)
     return encoded;
 }
 
+// As the file manager's thumbnails are drawn: enlarged to fill the box, on white.
+DisplayOptions ThumbnailOptions()
+{
+    DisplayOptions options;
+    options.allowEnlarge = true;
+    return options;
+}
+
 struct ThumbOnSmallStack {
     std::wstring path;
     HBITMAP bitmap;
@@ -78,8 +86,7 @@ DWORD WINAPI RenderThumbJob(void* parameter)
 {
     auto* job = static_cast<ThumbOnSmallStack*>(parameter);
     int width = 0, height = 0;
-    job->bitmap =
-        RenderToDisplayBitmap(job->path.c_str(), 64, 64, RGB(255, 255, 255), &width, &height, false, true, false);
+    job->bitmap = RenderToDisplayBitmap(job->path.c_str(), 64, 64, ThumbnailOptions(), &width, &height);
     return 7;
 }
 
@@ -266,7 +273,7 @@ TEST_F(AllocationFailureTest, ThumbnailSurvivesEveryFailedAllocation)
     auto thumbnail = [&] {
         int width = 0, height = 0;
         HBITMAP bitmap =
-            RenderToDisplayBitmap(path.c_str(), 64, 64, RGB(255, 255, 255), &width, &height, false, true, false);
+            RenderToDisplayBitmap(path.c_str(), 64, 64, ThumbnailOptions(), &width, &height);
         if (bitmap) {
             ++pictures;
             DeleteObject(bitmap);

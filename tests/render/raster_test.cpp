@@ -31,8 +31,13 @@ struct Render {
 void RenderFile(const std::wstring& path, int boxWidth, int boxHeight, Render* out, COLORREF background = kWhite,
                 bool checkerboard = false, bool allowEnlarge = true, bool dark = false)
 {
-    out->bitmap = RenderToDisplayBitmap(path.c_str(), boxWidth, boxHeight, background, &out->fittedWidth,
-                                        &out->fittedHeight, checkerboard, allowEnlarge, dark);
+    DisplayOptions options;
+    options.background = background;
+    options.checkerboard = checkerboard;
+    options.allowEnlarge = allowEnlarge;
+    options.dark = dark;
+    out->bitmap = RenderToDisplayBitmap(path.c_str(), boxWidth, boxHeight, options, &out->fittedWidth,
+                                        &out->fittedHeight);
     if (out->bitmap) {
         ASSERT_TRUE(ViewDib(out->bitmap, &out->view));
     }
@@ -91,6 +96,8 @@ TEST(RenderToDisplayBitmap, CompositesOverColourOrCheckerboard)
     }
 }
 
+// The fitting itself is FitToBox's (fit_test); here only that the rasterizer hands it the box and
+// the enlargement option.
 TEST(RenderToDisplayBitmap, FitsIntoBox)
 {
     TempDir dir;
@@ -99,7 +106,7 @@ TEST(RenderToDisplayBitmap, FitsIntoBox)
         int boxWidth, boxHeight;
         bool allowEnlarge;
         int width, height;
-    } cases[] = {{400, 400, true, 400, 200}, {400, 400, false, 100, 50}, {96, 96, true, 96, 48}, {20, 100, false, 20, 10}};
+    } cases[] = {{400, 400, true, 400, 200}, {400, 400, false, 100, 50}};
     for (const Case& c : cases) {
         Render r;
         RenderFile(path, c.boxWidth, c.boxHeight, &r, kWhite, false, c.allowEnlarge);
@@ -170,20 +177,30 @@ TEST(RenderToDisplayBitmap, ByteOrderMarkRendersAsWithout)
     EXPECT_EQ(0, memcmp(plain.view.bits, marked.view.bits, static_cast<size_t>(plain.view.rowBytes) * 16));
 }
 
-TEST(RenderToDisplayBitmap, SvgzIsNeverDecompressed)
+// A gzip-compressed drawing shows as its text does, whatever the file's name; a plain text named
+// .svgz shows as before. The gzip fixture holds the half-red drawing.
+TEST(RenderToDisplayBitmap, CompressedDrawingsAreInflated)
 {
-    // The gzip fixture holds a valid drawing; compressed it must not show.
-    Render compressed;
-    RenderFile(FixturePath(L"half-red.svgz"), 96, 96, &compressed);
-    EXPECT_FALSE(compressed.bitmap);
-    EXPECT_EQ(compressed.fittedWidth, kUnwritten);
-
     TempDir dir;
-    Render plain;
-    RenderFile(dir.Write(L"plain.svgz", kHalfRed), 96, 96, &plain);
-    ASSERT_TRUE(plain.bitmap);
-    EXPECT_EQ(plain.fittedWidth, 96);
-    EXPECT_EQ(plain.fittedHeight, 48);
+    const std::string compressed = ReadBytes(FixturePath(L"half-red.svgz"));
+    const std::wstring paths[] = {FixturePath(L"half-red.svgz"), dir.Write(L"named.svg", compressed),
+                                  dir.Write(L"plain.svgz", kHalfRed)};
+    Render reference;
+    RenderFile(dir.Write(L"half-red.svg", kHalfRed), 96, 96, &reference);
+    ASSERT_TRUE(reference.bitmap);
+    for (const std::wstring& path : paths) {
+        Render r;
+        RenderFile(path, 96, 96, &r);
+        ASSERT_TRUE(r.bitmap) << Narrow(path);
+        EXPECT_EQ(r.fittedWidth, 96);
+        EXPECT_EQ(r.fittedHeight, 48);
+        EXPECT_EQ(r.view.Pixel(10, 10), kRed);
+        EXPECT_EQ(r.view.Pixel(80, 10), kWhite);
+    }
+    // Compressed twice: what is inflated is no drawing.
+    Render twice;
+    RenderFile(dir.Write(L"twice.svgz", GzipOf(compressed)), 96, 96, &twice);
+    EXPECT_FALSE(twice.bitmap);
 }
 
 TEST(RenderToDisplayBitmap, ReadsFileAnewEachTime)
@@ -258,28 +275,43 @@ TEST(RenderToDisplayBitmap, EmbeddedImageShows)
     EXPECT_EQ(r.view.Pixel(8, 8), kRed);
 }
 
+// Makes a folder the current one for as long as it lives, and puts the previous one back on
+// every way out of the test.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder)
+    {
+        GetCurrentDirectoryW(MAX_PATH, previous_);
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    wchar_t previous_[MAX_PATH] = {};
+};
+
 TEST(RenderToDisplayBitmap, ImageFileNamedByDrawingIsNotOpened)
 {
     TempDir dir;
     const std::wstring png = dir.Write(L"red.png", RedPng());
     // The relative name would resolve against the current folder.
-    wchar_t previous[MAX_PATH];
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(dir.path().c_str());
+    const CurrentFolder inside(dir.path());
     for (const std::string& href : {Narrow(png), "file:///" + Narrow(png), std::string("red.png")}) {
         Render r;
         RenderFile(dir.Write(L"linked.svg", ImageSvg(href)), 16, 16, &r);
         ASSERT_TRUE(r.bitmap) << href;
         EXPECT_EQ(r.view.Pixel(8, 8), kWhite) << href;
     }
-    SetCurrentDirectoryW(previous);
 }
 
-TEST(Lunasvg, IsVersion3)
+// The library linked in is the one whose header the code was compiled against, of the 3.x series.
+TEST(Lunasvg, LinkedLibraryMatchesItsHeader)
 {
     std::printf("lunasvg %s\n", lunasvg_version_string());
+    EXPECT_EQ(lunasvg_version(), LUNASVG_VERSION);
     EXPECT_EQ(lunasvg_version() / 10000, 3);
-    EXPECT_EQ(LUNASVG_VERSION_MAJOR, 3);
 }
 
 } // namespace

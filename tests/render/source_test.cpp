@@ -1,5 +1,6 @@
 // Reading files whole and parsing them, byte order mark included.
 #include "render/source.h"
+#include "render/source_file.h"
 
 #include "support/test_support.h"
 

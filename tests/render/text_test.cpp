@@ -45,8 +45,7 @@ Picture Draw(const std::string& body, int width = 240, int height = 80)
     int fittedWidth = 0;
     int fittedHeight = 0;
     Picture picture;
-    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), width, height, RGB(255, 255, 255), &fittedWidth, &fittedHeight,
-                                           false, false, false);
+    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), width, height, DisplayOptions(), &fittedWidth, &fittedHeight);
     DibView view;
     if (!bitmap || !ViewDib(bitmap, &view)) {
         ADD_FAILURE() << "no picture for " << body;

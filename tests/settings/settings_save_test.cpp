@@ -1,6 +1,6 @@
-// The dialog's save: both keys written, the cache replaced only after both, the rollback of a half
+// The settings save: both keys written, the cache replaced only after both, the rollback of a half
 // save, and saves from two threads never mixing.
-#include "settings/settings_dialog.h"
+#include "settings/settings.h"
 
 #include "support/test_support.h"
 
@@ -29,7 +29,7 @@ bool IsFolder(const std::wstring& path)
 }
 
 // Every test starts from this cache and leaves the process's own cache as it found it.
-constexpr DisplaySettings kCached = {AlwaysLight, true};
+constexpr DisplaySettings kCached = {ColorTheme::AlwaysLight, true};
 
 class SaveDisplaySettingsTest : public testing::Test {
 protected:
@@ -91,17 +91,17 @@ const char kOtherKeys[] = "[Other]\r\nname=value\r\n[Display]\r\nzoom=2\r\ncolor
 const char kBothKeys[] = "[Other]\r\nname=value\r\n[Display]\r\ncolorTheme=3\r\nCheckerboard=0\r\nzoom=2\r\n";
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveWritesBothKeysTest,
-                         testing::Values(SaveCase{"no file yet", nullptr, {AlwaysDark, false}, L"2", L"0"},
-                                         SaveCase{"file with other keys", kOtherKeys, {FollowHost, false}, L"3", L"0"},
-                                         SaveCase{"both keys replaced", kBothKeys, {FollowWindows, true}, L"0", L"1"}));
+                         testing::Values(SaveCase{"no file yet", nullptr, {ColorTheme::AlwaysDark, false}, L"2", L"0"},
+                                         SaveCase{"file with other keys", kOtherKeys, {ColorTheme::FollowHost, false}, L"3", L"0"},
+                                         SaveCase{"both keys replaced", kBothKeys, {ColorTheme::FollowWindows, true}, L"0", L"1"}));
 
 TEST_F(SaveDisplaySettingsTest, RefusesMissingPathAndUnknownTheme)
 {
     const std::wstring ini = dir_.File(L"lumetra.ini");
-    EXPECT_FALSE(SaveDisplaySettings(nullptr, {AlwaysDark, false}));
-    EXPECT_FALSE(SaveDisplaySettings(L"", {AlwaysDark, false}));
+    EXPECT_FALSE(SaveDisplaySettings(nullptr, {ColorTheme::AlwaysDark, false}));
+    EXPECT_FALSE(SaveDisplaySettings(L"", {ColorTheme::AlwaysDark, false}));
     for (const int32_t theme : {-1, 4, 10})
-        EXPECT_FALSE(SaveDisplaySettings(ini.c_str(), {theme, false})) << theme;
+        EXPECT_FALSE(SaveDisplaySettings(ini.c_str(), {static_cast<ColorTheme>(theme), false})) << theme;
     EXPECT_EQ(GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES) << "a refused save wrote the file";
     ExpectCache(kCached);
 }
@@ -202,7 +202,7 @@ TEST_P(FailedSaveTest, KeepsFileAndCache)
         break;
     }
 
-    EXPECT_FALSE(SaveDisplaySettings(ini.c_str(), {AlwaysDark, false}));
+    EXPECT_FALSE(SaveDisplaySettings(ini.c_str(), {ColorTheme::AlwaysDark, false}));
     ExpectCache(kCached);
 
     if (held != INVALID_HANDLE_VALUE)
@@ -244,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveDisplaySettingsTest, ConcurrentSavesNeverInterleave)
 {
     const std::wstring ini = dir_.File(L"lumetra.ini");
-    const DisplaySettings first = {AlwaysLight, true};
-    const DisplaySettings second = {AlwaysDark, false};
+    const DisplaySettings first = {ColorTheme::AlwaysLight, true};
+    const DisplaySettings second = {ColorTheme::AlwaysDark, false};
     ASSERT_TRUE(SaveDisplaySettings(ini.c_str(), first));
 
     constexpr int kSaves = 150;

@@ -1,6 +1,7 @@
 // The settings file and its path, the process-wide cache, and the effective dark mode.
 #include "settings/settings.h"
 
+#include "support/run_in_copy.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,11 @@ TEST_P(SettingsIniPathTest, ReplacesFromLastDot)
 {
     const PathCase& c = GetParam();
     // Filled the way GetModuleFileNameW leaves a cut-off path: the whole buffer, no terminator.
-    wchar_t buffer[kSettingsPathLength];
+    wchar_t buffer[kPathLength];
     std::fill(std::begin(buffer), std::end(buffer), L'#');
-    const size_t copied = std::min<size_t>(c.modulePath.size(), kSettingsPathLength);
+    const size_t copied = std::min<size_t>(c.modulePath.size(), kPathLength);
     std::copy_n(c.modulePath.begin(), copied, buffer);
-    if (copied < kSettingsPathLength)
+    if (copied < kPathLength)
         buffer[copied] = L'\0';
 
     EXPECT_EQ(SettingsIniPathFromModulePath(buffer, static_cast<uint32_t>(c.modulePath.size())), !c.iniPath.empty())
@@ -60,12 +61,145 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"259 characters, dot at 256", PathWithDotAt(256, 259), L""},
         PathCase{"cut off at 260 characters", PathWithDotAt(250, 260), L""}));
 
+// ---- The host's folder ----
+
+TEST(FolderOfIniName, KeepsTheFolderOfTheHostsSettingsFile)
+{
+    const std::wstring longest = L"C:\\" + std::wstring(250, L'f') + L"\\a.ini"; // 259 characters
+    const std::wstring unterminated(kPathLength, L'x');
+    struct Case {
+        const char* name;
+        const wchar_t* iniName;
+        const wchar_t* folder; // empty: none
+    } cases[] = {
+        {"usual", L"C:\\Users\\me\\AppData\\Roaming\\GHISLER\\wincmd.ini",
+         L"C:\\Users\\me\\AppData\\Roaming\\GHISLER\\"},
+        {"forward slash", L"D:/tc/wincmd.ini", L"D:/tc/"},
+        {"root", L"C:\\wincmd.ini", L"C:\\"},
+        {"no folder", L"wincmd.ini", L""},
+        {"empty", L"", L""},
+        {"259 characters", longest.c_str(), L""}, // set below
+        {"not terminated within a path buffer", unterminated.c_str(), L""},
+    };
+    const std::wstring longestFolder = longest.substr(0, longest.size() - 5);
+    cases[5].folder = longestFolder.c_str();
+    ASSERT_EQ(longest.size(), 259u);
+    for (const Case& c : cases) {
+        wchar_t folder[kPathLength];
+        EXPECT_EQ(FolderOfIniName(c.iniName, folder), c.folder[0] != L'\0') << c.name;
+        EXPECT_EQ(std::wstring(folder), c.folder) << c.name;
+    }
+    wchar_t folder[kPathLength];
+    EXPECT_FALSE(FolderOfIniName(nullptr, folder));
+}
+
+TEST(SettingsPathInFolder, TakesTheSettingsFileNameIntoTheFolder)
+{
+    wchar_t path[kPathLength];
+    ASSERT_TRUE(SettingsPathInFolder(L"D:\\tc\\", L"C:\\Program Files\\TC\\plugins\\lumetra.ini", path));
+    EXPECT_EQ(std::wstring(path), L"D:\\tc\\lumetra.ini");
+    // 248 characters of folder and 11 of name fill the buffer; one more does not fit.
+    const std::wstring folder = L"C:\\" + std::wstring(244, L'f') + L"\\";
+    EXPECT_TRUE(SettingsPathInFolder(folder.c_str(), L"C:\\lumetra.ini", path));
+    EXPECT_EQ(std::wstring(path).size(), 259u);
+    EXPECT_FALSE(SettingsPathInFolder((folder + L"g").c_str(), L"C:\\lumetra.ini", path));
+    EXPECT_EQ(path[0], L'\0');
+}
+
+// Where the settings are read from and saved to, with a settings file of the host's beside the
+// plugin's: the test runs in a copy of this program, standing in for the plugin in its folder.
+class SettingsPlacementTest : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        inCopy_ = !RunCurrentTestInCopy(L"lumetra.exe");
+        if (!inCopy_)
+            return;
+        besidePlugin_ = CopyFolder() + L"\\lumetra.ini";
+        inHostFolder_ = hostFolder_.File(L"lumetra.ini");
+        RememberHostIniName(hostFolder_.File(L"wincmd.ini").c_str());
+    }
+
+    std::wstring Read()
+    {
+        wchar_t path[kPathLength];
+        return SettingsFileToRead(path) ? path : L"";
+    }
+
+    bool inCopy_ = false;
+    TempDir hostFolder_;
+    std::wstring besidePlugin_, inHostFolder_;
+};
+
+TEST_F(SettingsPlacementTest, FileBesidePluginWins)
+{
+    if (!inCopy_)
+        return;
+    EXPECT_EQ(Read(), L"") << "no file anywhere: the defaults";
+    hostFolder_.Write(L"lumetra.ini", "[Display]\r\ncolorTheme=3\r\n");
+    EXPECT_EQ(Narrow(Read()), Narrow(inHostFolder_));
+    WriteBesideCopy(L"lumetra.ini", "[Display]\r\ncolorTheme=1\r\n");
+    EXPECT_EQ(Narrow(Read()), Narrow(besidePlugin_));
+    // The save goes where the reading found the file.
+    ASSERT_TRUE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    EXPECT_EQ(LoadDisplaySettings(besidePlugin_.c_str()).colorTheme, ColorTheme::AlwaysDark);
+    EXPECT_EQ(LoadDisplaySettings(inHostFolder_.c_str()).colorTheme, ColorTheme::FollowHost);
+}
+
+TEST_F(SettingsPlacementTest, SaveKeepsToTheFileInTheHostsFolder)
+{
+    if (!inCopy_)
+        return;
+    hostFolder_.Write(L"lumetra.ini", "[Display]\r\ncolorTheme=3\r\n");
+    ASSERT_TRUE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    EXPECT_EQ(LoadDisplaySettings(inHostFolder_.c_str()).colorTheme, ColorTheme::AlwaysDark);
+    EXPECT_EQ(GetFileAttributesW(besidePlugin_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(SettingsPlacementTest, FirstSaveGoesBesideAWritablePlugin)
+{
+    if (!inCopy_)
+        return;
+    ASSERT_TRUE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    EXPECT_EQ(LoadDisplaySettings(besidePlugin_.c_str()).colorTheme, ColorTheme::AlwaysDark);
+    EXPECT_EQ(GetFileAttributesW(inHostFolder_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A plugin folder where no file can be created, as under Program Files: run by the read-only
+// folder test (tests/settings/read_only_folder_test.py), which places this program there and names
+// a writable folder for the host's settings in LUMETRA_HOST_SETTINGS; skipped otherwise.
+TEST(ReadOnlyPluginFolder, SettingsGoBesideTheHostsOwn)
+{
+    wchar_t hostFolder[kPathLength];
+    if (GetEnvironmentVariableW(L"LUMETRA_HOST_SETTINGS", hostFolder, kPathLength) == 0)
+        GTEST_SKIP() << "runs in a read-only folder only";
+    wchar_t self[kPathLength];
+    ASSERT_TRUE(GetSettingsIniPath(self));
+    HANDLE probe = CreateFileW(self, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_EQ(probe, INVALID_HANDLE_VALUE) << "the plugin's folder takes files: this would prove nothing";
+
+    // No folder of the host's known: nowhere to go, and nothing written.
+    EXPECT_FALSE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    const std::wstring inHostFolder = std::wstring(hostFolder) + L"\\lumetra.ini";
+    EXPECT_EQ(GetFileAttributesW(inHostFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    RememberHostIniName((std::wstring(hostFolder) + L"\\wincmd.ini").c_str());
+    ASSERT_TRUE(SaveSettingsFile({ColorTheme::AlwaysDark, false}));
+    const DisplaySettings saved = LoadDisplaySettings(inHostFolder.c_str());
+    EXPECT_EQ(saved.colorTheme, ColorTheme::AlwaysDark);
+    EXPECT_FALSE(saved.checkerboard);
+    wchar_t read[kPathLength];
+    ASSERT_TRUE(SettingsFileToRead(read));
+    EXPECT_EQ(Narrow(read), Narrow(inHostFolder));
+    EXPECT_EQ(GetDisplaySettings().load().colorTheme, ColorTheme::AlwaysDark);
+}
+
 // ---- Reading the settings file ----
 
 struct IniCase {
     const char* name;
     const char* contents; // null: no file
-    int32_t colorTheme;
+    ColorTheme colorTheme;
     bool checkerboard;
 };
 
@@ -84,41 +218,45 @@ TEST_P(LoadDisplaySettingsTest, ReadsDisplaySection)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadDisplaySettingsTest,
     testing::Values(
-        IniCase{"no file", nullptr, FollowWindows, true},
+        IniCase{"no file", nullptr, ColorTheme::FollowWindows, true},
         IniCase{"as the dialog saves dark without checkerboard", "[Display]\r\ncolorTheme=2\r\nCheckerboard=0\r\n",
-                AlwaysDark, false},
-        IniCase{"theme 1", "[Display]\r\ncolorTheme=1\r\n", AlwaysLight, true},
-        IniCase{"theme 3", "[Display]\r\ncolorTheme=3\r\n", FollowHost, true},
-        IniCase{"theme 4", "[Display]\r\ncolorTheme=4\r\n", FollowWindows, true},
-        IniCase{"theme 03", "[Display]\r\ncolorTheme=03\r\n", FollowWindows, true},
-        IniCase{"theme 12", "[Display]\r\ncolorTheme=12\r\n", FollowWindows, true},
-        IniCase{"theme x", "[Display]\r\ncolorTheme=x\r\n", FollowWindows, true},
-        IniCase{"theme empty", "[Display]\r\ncolorTheme=\r\n", FollowWindows, true},
-        IniCase{"theme of four characters", "[Display]\r\ncolorTheme=2abc\r\n", FollowWindows, true},
-        IniCase{"theme -1", "[Display]\r\ncolorTheme=-1\r\n", FollowWindows, true},
-        IniCase{"checkerboard 2", "[Display]\r\ncolorTheme=1\r\nCheckerboard=2\r\n", AlwaysLight, true},
-        IniCase{"checkerboard 1", "[Display]\r\nCheckerboard=1\r\n", FollowWindows, true},
-        IniCase{"checkerboard 0 alone", "[Display]\r\nCheckerboard=0\r\n", FollowWindows, false},
-        IniCase{"keys of another section", "[Viewer]\r\ncolorTheme=2\r\nCheckerboard=0\r\n", FollowWindows, true}));
+                ColorTheme::AlwaysDark, false},
+        IniCase{"theme 1", "[Display]\r\ncolorTheme=1\r\n", ColorTheme::AlwaysLight, true},
+        IniCase{"theme 3", "[Display]\r\ncolorTheme=3\r\n", ColorTheme::FollowHost, true},
+        IniCase{"theme 4", "[Display]\r\ncolorTheme=4\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme 03", "[Display]\r\ncolorTheme=03\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme 12", "[Display]\r\ncolorTheme=12\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme x", "[Display]\r\ncolorTheme=x\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme empty", "[Display]\r\ncolorTheme=\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme of four characters", "[Display]\r\ncolorTheme=2abc\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"theme -1", "[Display]\r\ncolorTheme=-1\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"checkerboard 2", "[Display]\r\ncolorTheme=1\r\nCheckerboard=2\r\n", ColorTheme::AlwaysLight, true},
+        IniCase{"checkerboard 1", "[Display]\r\nCheckerboard=1\r\n", ColorTheme::FollowWindows, true},
+        IniCase{"checkerboard 0 alone", "[Display]\r\nCheckerboard=0\r\n", ColorTheme::FollowWindows, false},
+        IniCase{"keys of another section", "[Viewer]\r\ncolorTheme=2\r\nCheckerboard=0\r\n", ColorTheme::FollowWindows,
+                true}));
 
 TEST(LoadDisplaySettings, NoPathGivesDefaults)
 {
     for (const wchar_t* path : {static_cast<const wchar_t*>(nullptr), L""}) {
         const DisplaySettings settings = LoadDisplaySettings(path);
-        EXPECT_EQ(settings.colorTheme, FollowWindows);
+        EXPECT_EQ(settings.colorTheme, ColorTheme::FollowWindows);
         EXPECT_TRUE(settings.checkerboard);
     }
 }
 
 // ---- The process-wide cache ----
 
-// Set in a copy of this program that the test below starts; holds the settings file it expects.
-constexpr wchar_t kProbeVariable[] = L"LUMETRA_SETTINGS_PROBE";
-
-// The copy's side: many threads ask at once, and all must get the one record, read from the file
-// beside the module, and read only once.
-void ProbeDisplaySettings(const std::wstring& expectedIni)
+// Many threads ask at once, and all must get the one record, read from the file beside the module,
+// and read only once. Only a fresh process shows the first load, so the check runs in a copy of
+// this program with a settings file of its own beside it.
+TEST(GetDisplaySettings, LoadsFileBesideModuleOnce)
 {
+    if (RunCurrentTestInCopy(L"lumetra.exe"))
+        return;
+    // Nothing has read the settings yet in the copy.
+    const std::wstring expectedIni = WriteBesideCopy(L"lumetra.ini", "[Display]\r\ncolorTheme=2\r\nCheckerboard=0\r\n");
+
     constexpr int kThreads = 8;
     std::atomic<bool> go{false};
     std::vector<std::atomic<DisplaySettings>*> caches(kThreads);
@@ -136,11 +274,11 @@ void ProbeDisplaySettings(const std::wstring& expectedIni)
         thread.join();
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_EQ(caches[i], caches[0]);
-        EXPECT_EQ(seen[i].colorTheme, AlwaysDark);
+        EXPECT_EQ(seen[i].colorTheme, ColorTheme::AlwaysDark);
         EXPECT_FALSE(seen[i].checkerboard);
     }
 
-    wchar_t ini[kSettingsPathLength];
+    wchar_t ini[kPathLength];
     ASSERT_TRUE(GetSettingsIniPath(ini));
     EXPECT_EQ(Narrow(ini), Narrow(expectedIni));
 
@@ -148,56 +286,8 @@ void ProbeDisplaySettings(const std::wstring& expectedIni)
     ASSERT_TRUE(WritePrivateProfileStringW(L"Display", L"colorTheme", L"1", ini));
     ASSERT_TRUE(WritePrivateProfileStringW(L"Display", L"Checkerboard", L"1", ini));
     const DisplaySettings later = GetDisplaySettings().load();
-    EXPECT_EQ(later.colorTheme, AlwaysDark);
+    EXPECT_EQ(later.colorTheme, ColorTheme::AlwaysDark);
     EXPECT_FALSE(later.checkerboard);
-}
-
-// Only a fresh process shows the first load, so the check runs in a copy of this program with a
-// settings file of its own beside it.
-TEST(GetDisplaySettings, LoadsFileBesideModuleOnce)
-{
-    wchar_t expectedIni[kSettingsPathLength];
-    if (GetEnvironmentVariableW(kProbeVariable, expectedIni, kSettingsPathLength) > 0) {
-        ProbeDisplaySettings(expectedIni);
-        return;
-    }
-
-    TempDir dir;
-    wchar_t self[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-    const std::wstring probe = dir.File(L"probe.exe");
-    ASSERT_TRUE(CopyFileW(self, probe.c_str(), FALSE));
-    const std::wstring ini = dir.Write(L"probe.ini", "[Display]\r\ncolorTheme=2\r\nCheckerboard=0\r\n");
-
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    const std::wstring logPath = dir.File(L"probe.log");
-    HANDLE log = CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(log, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = log;
-    startup.hStdError = log;
-    const testing::TestInfo* thisTest = testing::UnitTest::GetInstance()->current_test_info();
-    std::wstring commandLine = L"\"" + probe + L"\" --gtest_filter=" + Widen(thisTest->test_suite_name()) + L"." +
-                               Widen(thisTest->name());
-    PROCESS_INFORMATION process = {};
-    SetEnvironmentVariableW(kProbeVariable, ini.c_str());
-    const BOOL started = CreateProcessW(probe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        dir.path().c_str(), &startup, &process);
-    SetEnvironmentVariableW(kProbeVariable, nullptr);
-    CloseHandle(log);
-    ASSERT_TRUE(started);
-
-    DWORD exitCode = 1;
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    if (exitCode == STILL_ACTIVE)
-        TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(exitCode, 0u) << ReadBytes(logPath);
 }
 
 // ---- Dark-mode resolution ----
@@ -208,7 +298,7 @@ constexpr wchar_t kLightThemeValue[] = L"AppsUseLightTheme";
 // The registry here is the Wine prefix's own; the test changes the Windows app theme value and
 // puts back whatever it found, the key included.
 class WindowsAppThemeTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         DWORD disposition = 0;
@@ -219,8 +309,8 @@ protected:
         DWORD size = 0;
         if (RegQueryValueExW(key_, kLightThemeValue, nullptr, &savedType_, nullptr, &size) == ERROR_SUCCESS) {
             saved_.resize(size);
-            hadValue_ = RegQueryValueExW(key_, kLightThemeValue, nullptr, &savedType_, saved_.data(), &size) ==
-                        ERROR_SUCCESS;
+            hadValue_ =
+                RegQueryValueExW(key_, kLightThemeValue, nullptr, &savedType_, saved_.data(), &size) == ERROR_SUCCESS;
             saved_.resize(size);
         }
     }
@@ -240,8 +330,7 @@ protected:
 
     void Store(DWORD type, const void* data, DWORD size)
     {
-        ASSERT_EQ(RegSetValueExW(key_, kLightThemeValue, 0, type, static_cast<const BYTE*>(data), size),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key_, kLightThemeValue, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
     }
 
     HKEY key_ = nullptr;
@@ -281,12 +370,12 @@ TEST_F(WindowsAppThemeTest, EachThemeResolves)
             Store(c.type, c.data, c.size);
         for (const bool hostDark : {false, true}) {
             SCOPED_TRACE(hostDark ? "host dark" : "host light");
-            EXPECT_EQ(ResolveDarkMode(FollowWindows, hostDark), c.windowsDark);
-            EXPECT_FALSE(ResolveDarkMode(AlwaysLight, hostDark));
-            EXPECT_TRUE(ResolveDarkMode(AlwaysDark, hostDark));
-            EXPECT_EQ(ResolveDarkMode(FollowHost, hostDark), hostDark);
+            EXPECT_EQ(ResolveDarkMode(ColorTheme::FollowWindows, hostDark), c.windowsDark);
+            EXPECT_FALSE(ResolveDarkMode(ColorTheme::AlwaysLight, hostDark));
+            EXPECT_TRUE(ResolveDarkMode(ColorTheme::AlwaysDark, hostDark));
+            EXPECT_EQ(ResolveDarkMode(ColorTheme::FollowHost, hostDark), hostDark);
             for (const int32_t unknown : {-1, 4, 1000})
-                EXPECT_FALSE(ResolveDarkMode(unknown, hostDark)) << unknown;
+                EXPECT_FALSE(ResolveDarkMode(static_cast<ColorTheme>(unknown), hostDark)) << unknown;
         }
     }
 }

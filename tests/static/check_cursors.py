@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks the two hand cursors compiled into a plugin DLL, read from its PE file: cursor groups
-101 and 102, each of one 32 x 32 image with 32 bits per pixel and its hotspot at (11, 12)."""
+101 and 102, each of three images with 32 bits per pixel, 32 x 32 with its hotspot at (11, 12),
+and 48 x 48 and 64 x 64 for screens scaled to 150 % and 200 %, their hotspots at the same point
+of the hand."""
 
 import os
 import struct
@@ -12,6 +14,8 @@ from check_pe import Pe  # noqa: E402
 RT_CURSOR = 1
 RT_GROUP_CURSOR = 12
 EXPECTED = {101: "closed hand", 102: "open hand"}
+# Size and hotspot of each image, in the group's order.
+IMAGES = [(32, (11, 12)), (48, (17, 18)), (64, (23, 25))]
 
 
 def first_language(pe, type_id, name_id):
@@ -29,20 +33,22 @@ def main(path):
             failures.append("no cursor group %d (%s)" % (group_id, what))
             continue
         _, kind, count = struct.unpack_from("<HHH", group, 0)
-        if kind != 2 or count != 1:
-            failures.append("cursor group %d: type %d with %d images, expected one cursor image" % (group_id, kind, count))
+        if kind != 2 or count != len(IMAGES):
+            failures.append("cursor group %d: type %d with %d images, expected %d cursor images"
+                            % (group_id, kind, count, len(IMAGES)))
             continue
-        width, height, planes, bits, _, image_id = struct.unpack_from("<HHHHIH", group, 6)
-        image = first_language(pe, RT_CURSOR, image_id) or b""
-        if len(image) < 4 + 40:
-            failures.append("cursor group %d names a missing image %d" % (group_id, image_id))
-            continue
-        hotspot = struct.unpack_from("<HH", image, 0)
-        _, bmp_width, bmp_height, _, bmp_bits = struct.unpack_from("<IiiHH", image, 4)
-        found = (bmp_width, bmp_height // 2, bmp_bits, hotspot)
-        if found != (32, 32, 32, (11, 12)):
-            failures.append("cursor %d (%s): %dx%d, %d bits, hotspot %s; expected 32x32, 32 bits, (11, 12)"
-                            % ((group_id, what) + found))
+        for index, (size, expected_hotspot) in enumerate(IMAGES):
+            width, height, planes, bits, _, image_id = struct.unpack_from("<HHHHIH", group, 6 + 14 * index)
+            image = first_language(pe, RT_CURSOR, image_id) or b""
+            if len(image) < 4 + 40:
+                failures.append("cursor group %d names a missing image %d" % (group_id, image_id))
+                continue
+            hotspot = struct.unpack_from("<HH", image, 0)
+            _, bmp_width, bmp_height, _, bmp_bits = struct.unpack_from("<IiiHH", image, 4)
+            found = (bmp_width, bmp_height // 2, bmp_bits, hotspot)
+            if found != (size, size, 32, expected_hotspot):
+                failures.append("cursor %d (%s) image %d: %dx%d, %d bits, hotspot %s; expected %dx%d, 32 bits, %s"
+                                % ((group_id, what, index + 1) + found + (size, size, expected_hotspot)))
     print("%s: %d cursor problems" % (os.path.basename(path), len(failures)))
     for failure in failures:
         print("FAIL", failure)

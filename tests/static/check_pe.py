@@ -30,6 +30,15 @@ ALLOWED_IMPORTS = {
 
 MACHINES = {".wlx64": (0x8664, 0x20B), ".wlx": (0x14C, 0x10B)}
 
+# The version block's fixed strings; the version and the file name are added per DLL.
+VERSION_STRINGS = {
+    "CompanyName": "lumetra authors",
+    "FileDescription": "SVG viewer plugin for Lister",
+    "InternalName": "lumetra",
+    "LegalCopyright": "Copyright (c) 2026 the lumetra authors, MIT licence",
+    "ProductName": "Vistrel Lister Plugin",
+}
+
 RT_VERSION = 16
 RT_MANIFEST = 24
 RT_DIALOG = 5
@@ -275,6 +284,25 @@ def version_strings(block):
     return numbers, strings
 
 
+def check_version_block(pe, name):
+    """What Explorer shows under Properties > Details: the version, the names and the licence.
+    The release zip's test runs it over the DLLs in the zip too."""
+    with open(VERSION_FILE) as f:
+        version = f.readline().strip()
+    blocks = pe.resources(RT_VERSION)
+    if len(blocks) != 1:
+        return ["%d version resources" % len(blocks)]
+    failures = []
+    numbers, strings = version_strings(blocks[0])
+    expected = dict(VERSION_STRINGS, FileVersion=version, ProductVersion=version, OriginalFilename=name)
+    if ".".join(map(str, numbers)) != version:
+        failures.append("fixed file version %s, expected %s" % (numbers, version))
+    for key, value in expected.items():
+        if strings.get(key) != value:
+            failures.append("version string %s is %r, expected %r" % (key, strings.get(key), value))
+    return failures
+
+
 def main(path):
     failures = []
     name = os.path.basename(path)
@@ -297,20 +325,7 @@ def main(path):
     if foreign:
         failures.append("imports DLLs that Windows does not provide: %s" % foreign)
 
-    with open(VERSION_FILE) as f:
-        version = f.readline().strip()
-    blocks = pe.resources(RT_VERSION)
-    if len(blocks) != 1:
-        failures.append("%d version resources" % len(blocks))
-    else:
-        numbers, strings = version_strings(blocks[0])
-        expected = {"FileVersion": version, "ProductVersion": version, "InternalName": "lumetra",
-                    "OriginalFilename": name, "ProductName": "Vistrel Lister Plugin"}
-        if ".".join(map(str, numbers)) != version:
-            failures.append("fixed file version %s, expected %s" % (numbers, version))
-        for key, value in expected.items():
-            if strings.get(key) != value:
-                failures.append("version string %s is %r, expected %r" % (key, strings.get(key), value))
+    failures += check_version_block(pe, name)
 
     manifests = pe.resources(RT_MANIFEST)
     text = manifests[0].decode("utf-8", "replace") if manifests else ""

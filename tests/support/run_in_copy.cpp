@@ -83,3 +83,13 @@ std::wstring CopyFolder()
     std::wstring path(self, length);
     return path.substr(0, path.find_last_of(L'\\'));
 }
+
+std::wstring WriteBesideCopy(const std::wstring& name, const std::string& bytes)
+{
+    const std::wstring path = CopyFolder() + L"\\" + name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}

@@ -12,3 +12,6 @@ bool RunCurrentTestInCopy(const std::wstring& exeName);
 
 // In the copy: the folder it runs from, without a trailing backslash.
 std::wstring CopyFolder();
+
+// In the copy: writes a file of that name beside it and returns its full path.
+std::wstring WriteBesideCopy(const std::wstring& name, const std::string& bytes);

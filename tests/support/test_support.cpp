@@ -1,6 +1,8 @@
 // Helpers shared by the tests: temporary folders, fixture paths, and reading display bitmaps.
 #include "support/test_support.h"
 
+#include <zlib.h>
+
 #include <psapi.h>
 
 #include <atomic>
@@ -189,4 +191,61 @@ ProcessResources MeasureProcessResources()
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
     resources.committed = static_cast<double>(counters.PagefileUsage);
     return resources;
+}
+
+std::string GzipOf(const std::string& bytes, int level)
+{
+    z_stream z = {};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    const bool finished = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(finished ? z.total_out : 0);
+    deflateEnd(&z);
+    return out;
+}
+
+namespace {
+
+struct HolderEvents {
+    HANDLE opened;
+    HANDLE release;
+};
+
+DWORD WINAPI HoldClipboard(void* parameter)
+{
+    auto* events = static_cast<HolderEvents*>(parameter);
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const bool open = window && OpenClipboard(window);
+    SetEvent(events->opened);
+    WaitForSingleObject(events->release, INFINITE);
+    if (open)
+        CloseClipboard();
+    if (window)
+        DestroyWindow(window);
+    delete events;
+    return 0;
+}
+
+} // namespace
+
+ClipboardHolder::ClipboardHolder()
+{
+    opened_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, HoldClipboard, new HolderEvents{opened_, release_}, 0, nullptr);
+    WaitForSingleObject(opened_, 5000);
+}
+
+ClipboardHolder::~ClipboardHolder()
+{
+    SetEvent(release_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    CloseHandle(opened_);
+    CloseHandle(release_);
 }

@@ -59,3 +59,21 @@ ProcessResources MeasureProcessResources();
 
 // A minimal SVG document of the given size with the given content.
 std::string Svg(const std::string& width, const std::string& height, const std::string& body = "");
+
+// The bytes as one gzip member, as the gzip tool writes them (level 9 unless told).
+std::string GzipOf(const std::string& bytes, int level = 9);
+
+// Holds the clipboard open from a window of its own thread for as long as it lives, as another
+// program can: nobody else can open it meanwhile.
+class ClipboardHolder {
+public:
+    ClipboardHolder();
+    ~ClipboardHolder();
+    ClipboardHolder(const ClipboardHolder&) = delete;
+    ClipboardHolder& operator=(const ClipboardHolder&) = delete;
+
+private:
+    HANDLE opened_ = nullptr;
+    HANDLE release_ = nullptr;
+    HANDLE thread_ = nullptr;
+};

@@ -5,19 +5,31 @@
 
 namespace {
 
-TEST(ImageArea, NoticeBarTakesTwentyRowsOfAnimatedDrawings)
+TEST(ImageArea, NoticeBarTakesTwentyRowsOfAnimatedDrawingsAt96Dpi)
 {
     struct Case {
         int width, height;
         bool animated;
+        int dpi;
         int areaWidth, areaHeight;
-    } cases[] = {{800, 600, false, 800, 600}, {800, 600, true, 800, 580}, {800, 20, true, 800, 0},
-                 {800, 10, true, 800, 0},     {0, 0, false, 0, 0}};
+    } cases[] = {{800, 600, false, 96, 800, 600}, {800, 600, true, 96, 800, 580}, {800, 20, true, 96, 800, 0},
+                 {800, 10, true, 96, 800, 0},     {0, 0, false, 96, 0, 0},        {800, 600, true, 144, 800, 570},
+                 {800, 600, true, 192, 800, 560}, {800, 600, false, 192, 800, 600}};
     for (const Case& c : cases) {
-        const Size area = ImageArea(c.width, c.height, c.animated);
+        const Size area = ImageArea(c.width, c.height, c.animated, c.dpi);
         EXPECT_EQ(area.width, c.areaWidth);
         EXPECT_EQ(area.height, c.areaHeight) << c.width << "x" << c.height << " animated " << c.animated;
     }
+}
+
+TEST(ScaleToDpi, RoundsHalfAwayFromZero)
+{
+    struct Case {
+        int length, dpi, scaled;
+    } cases[] = {{28, 96, 28}, {28, 144, 42}, {28, 192, 56}, {1, 144, 2}, {2, 144, 3}, {-8, 144, -12},
+                 {-5, 144, -8}, {5, 144, 8},  {3, 120, 4},   {0, 192, 0}, {9, 110, 10}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ScaleToDpi(c.length, c.dpi), c.scaled) << c.length << " at " << c.dpi;
 }
 
 TEST(RenderBox, ScalesAreaAndRounds)

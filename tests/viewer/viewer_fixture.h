@@ -1,9 +1,10 @@
 // A viewer window inside a window standing in for Lister, driven through real messages.
 #pragma once
 
-#include "host/lister_api.h"
+#include "base/lister_api.h"
 #include "settings/settings.h"
 #include "viewer/palette.h"
+#include "viewer/viewer_ops.h"
 #include "viewer/viewer_state.h"
 
 #include "support/test_support.h"
@@ -41,7 +42,7 @@ protected:
         ASSERT_TRUE(parent_);
         MoveWindow(parent_, 0, 0, 400, 300, FALSE);
         saved_ = GetDisplaySettings().load();
-        GetDisplaySettings().store(DisplaySettings{AlwaysLight, false});
+        GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysLight, false});
         TakeFits();
     }
 

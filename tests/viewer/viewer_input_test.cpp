@@ -3,6 +3,7 @@
 #include "viewer/toolbar_math.h"
 #include "viewer/viewer_fixture.h"
 
+#include "support/dialog_driver.h"
 #include "support/modal_driver.h"
 
 namespace {
@@ -37,17 +38,16 @@ protected:
         // Repeat count 1; bit 30 set for an auto-repeated key-down.
         return SendMessageW(viewer_, WM_KEYDOWN, key, repeat ? 0x40000001 : 1);
     }
-    HCURSOR CursorAt(int x, int y)
+    // The pointer the window sets over its client area; it depends on the state, not the position.
+    HCURSOR ClientCursor()
     {
         SendMessageW(viewer_, WM_SETCURSOR, reinterpret_cast<WPARAM>(viewer_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-        (void)x;
-        (void)y;
         return GetCursor();
     }
     // Centre of a toolbar button in the 400-pixel-wide window.
     static POINT ButtonCentre(ToolbarButton button)
     {
-        const ButtonRect r = ToolbarButtonRect(400, button);
+        const ButtonRect r = ToolbarButtonRect(400, button, kBaseDpi);
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 };
@@ -64,13 +64,13 @@ TEST_F(ViewerInputTest, ToolbarDrawsBothPalettes)
     struct Case {
         ColorTheme theme;
         Palette palette;
-    } cases[] = {{AlwaysLight, LightPalette}, {AlwaysDark, DarkPalette}};
+    } cases[] = {{ColorTheme::AlwaysLight, LightPalette}, {ColorTheme::AlwaysDark, DarkPalette}};
     for (const Case& c : cases) {
         GetDisplaySettings().store(DisplaySettings{c.theme, false});
         ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(1000, 1000))));
-        const ButtonRect fit = ToolbarButtonRect(400, Fit);
-        const ButtonRect gear = ToolbarButtonRect(400, Settings);
-        const ButtonRect save = ToolbarButtonRect(400, Save);
+        const ButtonRect fit = ToolbarButtonRect(400, ToolbarButton::Fit, kBaseDpi);
+        const ButtonRect gear = ToolbarButtonRect(400, ToolbarButton::Settings, kBaseDpi);
+        const ButtonRect save = ToolbarButtonRect(400, ToolbarButton::Save, kBaseDpi);
         // Frame on the left and top edges; the last pixel column and row lie outside.
         EXPECT_EQ(PixelAt(fit.left, fit.top + 14), c.palette.buttonBorder);
         EXPECT_EQ(PixelAt(fit.left + 14, fit.top), c.palette.buttonBorder);
@@ -93,15 +93,15 @@ TEST_F(ViewerInputTest, ToolbarDrawsBothPalettes)
 TEST_F(ViewerInputTest, WithoutPictureOnlySettingsIsDrawnAndActive)
 {
     ASSERT_TRUE(Load(dir_.Write(L"bad.svg", "broken")));
-    const POINT zoomIn = ButtonCentre(ZoomIn);
+    const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
     EXPECT_EQ(PixelAt(zoomIn.x, zoomIn.y), LightPalette.background);
-    EXPECT_EQ(PixelAt(ToolbarButtonRect(400, Settings).left, 20), LightPalette.buttonBorder);
+    EXPECT_EQ(PixelAt(ToolbarButtonRect(400, ToolbarButton::Settings, kBaseDpi).left, 20), LightPalette.buttonBorder);
     TakeFits();
     Click(zoomIn.x, zoomIn.y);
     EXPECT_FALSE(State()->dragging);
     EXPECT_TRUE(TakeFits().empty());
 
-    const POINT gear = ButtonCentre(Settings);
+    const POINT gear = ButtonCentre(ToolbarButton::Settings);
     ModalDriver settings = CancelDialogLater(L"Vistrel Settings");
     Click(gear.x, gear.y);
     EXPECT_TRUE(settings.found());
@@ -112,7 +112,7 @@ TEST_F(ViewerInputTest, ToolbarButtonsActWithoutStartingDrag)
     ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(100, 50))));
     TakeFits();
     SetFocus(parent_);
-    const POINT zoomIn = ButtonCentre(ZoomIn);
+    const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, zoomIn.x, zoomIn.y);
     EXPECT_FALSE(State()->dragging);
     EXPECT_NE(GetFocus(), viewer_) << "a button press took the focus";
@@ -122,17 +122,17 @@ TEST_F(ViewerInputTest, ToolbarButtonsActWithoutStartingDrag)
     EXPECT_FLOAT_EQ(State()->zoom, 0.275f);
     EXPECT_EQ(TakeFits(), std::vector<int>{0});
 
-    const POINT zoomOut = ButtonCentre(ZoomOut);
+    const POINT zoomOut = ButtonCentre(ToolbarButton::ZoomOut);
     Click(zoomOut.x, zoomOut.y);
     EXPECT_FLOAT_EQ(State()->zoom, 0.25f);
-    const POINT fit = ButtonCentre(Fit);
+    const POINT fit = ButtonCentre(ToolbarButton::Fit);
     Click(fit.x, fit.y);
     EXPECT_EQ(State()->zoom, 1.0f);
     EXPECT_FALSE(State()->shrinkOnly);
     EXPECT_EQ(State()->bitmapWidth, 400);
     EXPECT_EQ(TakeFits(), (std::vector<int>{0, 1}));
 
-    const POINT save = ButtonCentre(Save);
+    const POINT save = ButtonCentre(ToolbarButton::Save);
     ModalDriver saveDialog = CancelDialogLater(L"Save Image As");
     Click(save.x, save.y);
     EXPECT_TRUE(saveDialog.found());
@@ -141,7 +141,7 @@ TEST_F(ViewerInputTest, ToolbarButtonsActWithoutStartingDrag)
 TEST_F(ViewerInputTest, DoubleClickOnButtonZoomsTwiceElsewhereFits)
 {
     ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(1000, 1000))));
-    const POINT zoomIn = ButtonCentre(ZoomIn);
+    const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
     DoubleClick(zoomIn.x, zoomIn.y);
     // 300 / 300 = 1, two steps in.
     EXPECT_FLOAT_EQ(State()->zoom, 1.21f);
@@ -158,7 +158,7 @@ TEST_F(ViewerInputTest, ZoomButtonsAnchorAtImageAreaCentre)
     ASSERT_TRUE(Load(dir_.Write(L"a.svg", Drawing(4000, 2800, kAnimate))));
     ResetToFit(State(), viewer_);
     for (int i = 0; i < 3; ++i) {
-        const POINT zoomIn = ButtonCentre(ZoomIn);
+        const POINT zoomIn = ButtonCentre(ToolbarButton::ZoomIn);
         const float before = (State()->scrollY + 140.0f) / State()->bitmapHeight;
         Click(zoomIn.x, zoomIn.y);
         const float after = (State()->scrollY + 140.0f) / State()->bitmapHeight;
@@ -278,6 +278,7 @@ TEST_F(ViewerInputTest, DragPansWithinLimits)
     const int maxX = State()->bitmapWidth - 400;
     const int maxY = State()->bitmapHeight - 300;
     ASSERT_GT(maxX, 100);
+    ASSERT_GT(maxY, 100);
     ASSERT_EQ(State()->scrollX, 0);
     SetFocus(parent_);
 
@@ -292,10 +293,12 @@ TEST_F(ViewerInputTest, DragPansWithinLimits)
     Send(WM_MOUSEMOVE, MK_LBUTTON, 200 - maxX - 500, 150 + 500);
     EXPECT_EQ(State()->scrollX, maxX);
     EXPECT_EQ(State()->scrollY, 0);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 200 + 500, 150 - maxY - 500);
+    EXPECT_EQ(State()->scrollX, 0);
+    EXPECT_EQ(State()->scrollY, maxY);
     Send(WM_MOUSEMOVE, MK_LBUTTON, 190, 140);
     EXPECT_EQ(State()->scrollX, 10);
     EXPECT_EQ(State()->scrollY, 10);
-    (void)maxY;
     Send(WM_LBUTTONUP, 0, 190, 140);
     EXPECT_FALSE(State()->dragging);
     EXPECT_EQ(GetCapture(), nullptr);
@@ -324,7 +327,7 @@ TEST_F(ViewerInputTest, DragOutlivesLostCaptureUntilButtonUp)
     Send(WM_MOUSEMOVE, 0, 180, 150);
     EXPECT_TRUE(State()->dragging);
     EXPECT_EQ(State()->scrollX, 20);
-    EXPECT_EQ(CursorAt(180, 150), GetHandCursors().closed);
+    EXPECT_EQ(ClientCursor(), GetHandCursors().closed);
     Send(WM_LBUTTONUP, 0, 180, 150);
     EXPECT_FALSE(State()->dragging);
 }
@@ -337,12 +340,12 @@ TEST_F(ViewerInputTest, CursorShowsWhetherViewCanPan)
     ResetToFit(State(), viewer_);
     ViewerState* state = State();
     ASSERT_EQ(state->bitmapHeight, state->viewHeight);
-    EXPECT_EQ(CursorAt(10, 10), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(ClientCursor(), LoadCursorW(nullptr, IDC_ARROW));
     state->bitmapHeight += 1;
-    EXPECT_EQ(CursorAt(10, 10), GetHandCursors().open);
+    EXPECT_EQ(ClientCursor(), GetHandCursors().open);
     state->bitmapHeight -= 1;
     state->bitmapWidth = state->viewWidth + 1;
-    EXPECT_EQ(CursorAt(10, 10), GetHandCursors().open);
+    EXPECT_EQ(ClientCursor(), GetHandCursors().open);
     // Outside the client area the default handling decides.
     EXPECT_EQ(SendMessageW(viewer_, WM_SETCURSOR, reinterpret_cast<WPARAM>(viewer_), MAKELPARAM(HTBORDER, 0)),
               0);
@@ -369,8 +372,10 @@ TEST_F(ViewerInputTest, HandCursorsComeFromTheResources)
 // The popup menu: where it opens, which items are grayed, and what choosing one does.
 struct MenuSeen {
     RECT rect = {};
+    UINT copyState = 0;
     UINT saveState = 0;
     UINT settingsState = 0;
+    std::wstring copyText;
 };
 
 ModalDriver DriveMenu(MenuSeen* seen, WPARAM key)
@@ -380,8 +385,12 @@ ModalDriver DriveMenu(MenuSeen* seen, WPARAM key)
                            Sleep(50);
                            GetWindowRect(menuWindow, &seen->rect);
                            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-                           seen->saveState = GetMenuState(menu, 0, MF_BYPOSITION);
-                           seen->settingsState = GetMenuState(menu, 1, MF_BYPOSITION);
+                           seen->copyState = GetMenuState(menu, 0, MF_BYPOSITION);
+                           seen->saveState = GetMenuState(menu, 1, MF_BYPOSITION);
+                           seen->settingsState = GetMenuState(menu, 2, MF_BYPOSITION);
+                           wchar_t text[64] = {};
+                           GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
+                           seen->copyText = text;
                            PostMessageW(menuWindow, WM_KEYDOWN, key, 0);
                        });
 }
@@ -399,6 +408,8 @@ TEST_F(ViewerInputTest, KeyboardMenuOpensAtTopLeftAndDismisses)
     }
     EXPECT_EQ(seen.rect.left, corner.x);
     EXPECT_EQ(seen.rect.top, corner.y);
+    EXPECT_EQ(seen.copyText, L"&Copy Image\tCtrl+C");
+    EXPECT_FALSE(seen.copyState & MF_GRAYED);
     EXPECT_FALSE(seen.saveState & MF_GRAYED);
     EXPECT_FALSE(seen.settingsState & MF_GRAYED);
     EXPECT_TRUE(IsWindow(viewer_));
@@ -417,6 +428,7 @@ TEST_F(ViewerInputTest, MenuWithoutPictureGraysSaveAndOpensSettings)
         ASSERT_TRUE(menu.found());
     }
     EXPECT_EQ(seen.rect.left, at.x);
+    EXPECT_TRUE(seen.copyState & MF_GRAYED);
     EXPECT_TRUE(seen.saveState & MF_GRAYED);
     EXPECT_FALSE(seen.settingsState & MF_GRAYED);
     EXPECT_TRUE(settings.found());
@@ -433,6 +445,40 @@ TEST_F(ViewerInputTest, MenuSaveItemOpensSaveDialog)
         ASSERT_TRUE(menu.found());
     }
     EXPECT_TRUE(save.found());
+}
+
+// The copy item by its access key: it copies, and says so when it cannot (here the clipboard is
+// held open by another window all along).
+TEST_F(ViewerInputTest, MenuCopyItemCopiesOrSaysItCannot)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(100, 100))));
+    OpenClipboard(viewer_);
+    EmptyClipboard();
+    CloseClipboard();
+    MenuSeen seen;
+    {
+        ModalDriver menu = DriveMenu(&seen, 'C');
+        Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(viewer_), -1, -1);
+        ASSERT_TRUE(menu.found());
+    }
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+
+    ClipboardHolder holder;
+    std::wstring said;
+    ModalDriver message([] { return FindProcessWindow(L"#32770", L"Copy Image"); },
+                        [&said](HWND box) {
+                            Sleep(50);
+                            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                                said += WindowText(child) + L"|";
+                            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                        });
+    {
+        ModalDriver menu = DriveMenu(&seen, 'C');
+        Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(viewer_), -1, -1);
+        ASSERT_TRUE(menu.found());
+    }
+    EXPECT_TRUE(message.found());
+    EXPECT_NE(said.find(L"Could not copy the image."), std::wstring::npos) << Narrow(said);
 }
 
 TEST_F(ViewerInputTest, MessagesWithoutStateAreHarmless)

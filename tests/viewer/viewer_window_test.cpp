@@ -72,7 +72,7 @@ TEST_F(ViewerWindowTest, AnimatedFileWithoutPictureShowsNoNotice)
 
 TEST_F(ViewerWindowTest, DarkThemeAndCheckerboardPaint)
 {
-    GetDisplaySettings().store(DisplaySettings{AlwaysDark, true});
+    GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysDark, true});
     // Left half opaque, right half transparent.
     ASSERT_TRUE(Load(dir_.Write(L"half.svg", Svg("32", "16", "<rect width='16' height='16' fill='#00ff00'/>"))));
     EXPECT_TRUE(State()->dark);
@@ -90,16 +90,16 @@ TEST_F(ViewerWindowTest, HostDarkFlagCountsUnderFollowHostOnly)
         ColorTheme theme;
         int flags;
         bool dark;
-    } cases[] = {{FollowHost, lcp_darkmode, true},
-                 {FollowHost, 0, false},
-                 {AlwaysLight, lcp_darkmode, false},
-                 {AlwaysDark, 0, true}};
+    } cases[] = {{ColorTheme::FollowHost, lcp_darkmode, true},
+                 {ColorTheme::FollowHost, 0, false},
+                 {ColorTheme::AlwaysLight, lcp_darkmode, false},
+                 {ColorTheme::AlwaysDark, 0, true}};
     const std::wstring path = dir_.Write(L"d.svg", Drawing(10, 10));
     for (const Case& c : cases) {
         GetDisplaySettings().store(DisplaySettings{c.theme, false});
         ASSERT_TRUE(Load(path, c.flags));
         EXPECT_EQ(State()->hostDark, c.flags != 0);
-        EXPECT_EQ(State()->dark, c.dark) << c.theme << " flags " << c.flags;
+        EXPECT_EQ(State()->dark, c.dark) << static_cast<int>(c.theme) << " flags " << c.flags;
         ListCloseWindow(viewer_);
     }
 }
@@ -142,21 +142,37 @@ TEST_F(ViewerWindowTest, ReloadWithoutStateFails)
 
 TEST_F(ViewerWindowTest, LongPathIsCutButScannedWhole)
 {
-    std::wstring name(300, L'a');
-    name = dir_.path() + L"\\" + name.substr(0, 300 - dir_.path().size()) + L".svg";
+    // An animated drawing under a name of over 259 characters: the scan of the name as given finds
+    // the animation; renders read the cut name, which names no file.
+    std::wstring folder = dir_.path();
+    for (const wchar_t letter : {L'a', L'b'}) {
+        folder += L"\\" + std::wstring(100, letter);
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    }
+    const std::wstring name = folder + L"\\" + std::wstring(100, L'c') + L".svg";
+    ASSERT_GT(name.size(), 259u);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::string drawing = Drawing(10, 10, kAnimate);
+    DWORD written = 0;
+    WriteFile(file, drawing.data(), static_cast<DWORD>(drawing.size()), &written, nullptr);
+    CloseHandle(file);
+
     ASSERT_TRUE(Load(name));
     EXPECT_EQ(wcslen(State()->path), 259u);
     EXPECT_EQ(std::wstring(State()->path), name.substr(0, 259));
+    EXPECT_TRUE(State()->animated) << "the scan did not read the whole name";
+    EXPECT_FALSE(State()->bitmap) << "a render read the whole name";
 }
 
 TEST_F(ViewerWindowTest, HostCommands)
 {
-    GetDisplaySettings().store(DisplaySettings{FollowHost, false});
+    GetDisplaySettings().store(DisplaySettings{ColorTheme::FollowHost, false});
     ASSERT_TRUE(Load(dir_.Write(L"small.svg", Drawing(100, 50))));
     TakeFits();
 
     // Another command, or new parameters with nothing changed: nothing happens.
-    EXPECT_EQ(ListSendCommand(viewer_, 1, lcp_fittowindow), LISTPLUGIN_OK);
+    EXPECT_EQ(ListSendCommand(viewer_, 3, lcp_fittowindow), LISTPLUGIN_OK);
     EXPECT_EQ(ListSendCommand(viewer_, lc_newparams, 0), LISTPLUGIN_OK);
     EXPECT_TRUE(State()->shrinkOnly);
     EXPECT_TRUE(TakeFits().empty());
@@ -268,7 +284,7 @@ TEST_F(ViewerWindowTest, TimerFollowsSettingsAndRepaintsOnlyOnChange)
     EXPECT_EQ(State()->bitmap, before) << "no change, yet rendered again";
     EXPECT_FALSE(GetUpdateRect(viewer_, nullptr, FALSE));
 
-    GetDisplaySettings().store(DisplaySettings{AlwaysDark, true});
+    GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysDark, true});
     SendMessageW(viewer_, WM_TIMER, kThemeTimerId, 0);
     EXPECT_TRUE(State()->dark);
     EXPECT_TRUE(State()->checkerboard);
@@ -277,7 +293,7 @@ TEST_F(ViewerWindowTest, TimerFollowsSettingsAndRepaintsOnlyOnChange)
     EXPECT_EQ(PixelAt(184 + 24, 142), RGB(72, 72, 72));
 
     // The real timer runs once a second.
-    GetDisplaySettings().store(DisplaySettings{AlwaysLight, false});
+    GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysLight, false});
     const DWORD start = GetTickCount();
     while (State()->dark && GetTickCount() - start < 3000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
@@ -331,7 +347,7 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
     std::wstring a = dir_.Write(L"a.svg", Drawing(300, 200, "<text x='10' y='20'>Soak</text>"));
     std::wstring b = dir_.Write(L"b.svg", Drawing(200, 300, kAnimate));
     std::wstring bad = dir_.Write(L"bad.svg", "<bad");
-    GetDisplaySettings().store(DisplaySettings{FollowHost, true});
+    GetDisplaySettings().store(DisplaySettings{ColorTheme::FollowHost, true});
     std::vector<HBITMAP> seen;
     auto keep = [&](HBITMAP bitmap) {
         // Enough to see whether bitmaps die, without the list growing with the soak.

@@ -1,0 +1,38 @@
+// The Lister plugin interface as this plugin uses it: constants, and the exported functions, which
+// host/ defines.
+#pragma once
+
+#include <windows.h>
+
+// Commands and flags that Lister passes to ListSendCommand and the load functions.
+constexpr int lc_copy = 1;
+constexpr int lc_newparams = 2;
+constexpr int lcp_fittowindow = 2;
+constexpr int lcp_darkmode = 128;
+
+// High word of the WM_COMMAND that sets the check mark of Lister's fit-to-window item.
+constexpr WORD itm_fit = 0xFFFB;
+
+constexpr int LISTPLUGIN_OK = 0;
+constexpr int LISTPLUGIN_ERROR = 1;
+
+// Lister's default-parameter record, passed once right after the plugin is loaded.
+struct ListDefaultParamStruct {
+    int size;                       // of the whole record, in bytes
+    DWORD pluginInterfaceVersionLow;
+    DWORD pluginInterfaceVersionHi;
+    char defaultIniName[MAX_PATH];  // the host's own settings file, in the ANSI code page
+};
+
+extern "C" {
+HWND __stdcall ListLoad(HWND parentWindow, char* fileName, int showFlags);
+HWND __stdcall ListLoadW(HWND parentWindow, WCHAR* fileName, int showFlags);
+int __stdcall ListLoadNext(HWND parentWindow, HWND pluginWindow, char* fileName, int showFlags);
+int __stdcall ListLoadNextW(HWND parentWindow, HWND pluginWindow, WCHAR* fileName, int showFlags);
+int __stdcall ListSendCommand(HWND pluginWindow, int command, int parameter);
+void __stdcall ListCloseWindow(HWND pluginWindow);
+void __stdcall ListGetDetectString(char* detectString, int maxLength);
+HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char* contentBuffer,
+                                        int contentLength);
+void __stdcall ListSetDefaultParams(ListDefaultParamStruct* params);
+}

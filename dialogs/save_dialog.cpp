@@ -1,0 +1,91 @@
+// Save Image As: the Save dialog for a drawing, and the name rules it follows.
+#include "dialogs/save_dialog.h"
+
+#include "export/export_image.h"
+
+#include <commdlg.h>
+
+#include <cwchar>
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"Save Image As";
+// Pairs of description and pattern; the literal's own terminator ends the list.
+constexpr wchar_t kFilter[] = L"PNG image (*.png)\0*.png\0JPEG image (*.jpg, *.jpeg)\0*.jpg;*.jpeg\0";
+
+void ShowSaveError(HWND owner, const wchar_t* text)
+{
+    MessageBoxW(owner, text, kTitle, MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+SaveProposal ProposeSaveName(const wchar_t* sourcePath)
+{
+    SaveProposal proposal;
+    const size_t length = wcsnlen(sourcePath, kPathLength - 1);
+    const wchar_t* end = sourcePath + length;
+    const wchar_t* filePart = sourcePath;
+    for (const wchar_t* c = sourcePath; c < end; ++c)
+        if (*c == L'\\')
+            filePart = c + 1;
+    wmemcpy(proposal.folder, sourcePath, static_cast<size_t>(filePart - sourcePath));
+
+    const wchar_t* nameEnd = end;
+    for (const wchar_t* c = end; c > filePart + 1; --c)
+        if (c[-1] == L'.') {
+            nameEnd = c - 1;
+            break;
+        }
+    wmemcpy(proposal.name, filePart, static_cast<size_t>(nameEnd - filePart));
+    return proposal;
+}
+
+ExportFormat ExportFormatFor(const wchar_t* chosenPath, unsigned extensionOffset)
+{
+    if (extensionOffset == 0 || extensionOffset > wcslen(chosenPath))
+        return ExportFormat::Unsupported;
+    const wchar_t* extension = chosenPath + extensionOffset;
+    if (_wcsicmp(extension, L"png") == 0)
+        return ExportFormat::Png;
+    if (_wcsicmp(extension, L"jpg") == 0 || _wcsicmp(extension, L"jpeg") == 0)
+        return ExportFormat::Jpeg;
+    return ExportFormat::Unsupported;
+}
+
+void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
+{
+    // The caller's strings may change while the dialog runs its message loop: the window may
+    // render anew or load another file meanwhile. The export works from a copy of the name.
+    wchar_t source[kPathLength];
+    const size_t length = wcsnlen(sourcePath, kPathLength - 1);
+    wmemcpy(source, sourcePath, length);
+    source[length] = L'\0';
+
+    SaveProposal proposal = ProposeSaveName(source);
+    OPENFILENAMEW dialog = {};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = kFilter;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = proposal.name;
+    dialog.nMaxFile = kPathLength;
+    dialog.lpstrInitialDir = proposal.folder[0] ? proposal.folder : nullptr;
+    dialog.lpstrTitle = kTitle;
+    dialog.Flags = OFN_EXPLORER | OFN_NOTESTFILECREATE | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
+    dialog.lpstrDefExt = L"png";
+    if (!GetSaveFileNameW(&dialog)) {
+        if (CommDlgExtendedError() != 0)
+            ShowSaveError(owner, L"Could not open the Save Image As dialog.");
+        return;
+    }
+
+    // The extension typed decides, whichever filter entry was picked.
+    const ExportFormat format = ExportFormatFor(proposal.name, dialog.nFileExtension);
+    if (format == ExportFormat::Unsupported) {
+        ShowSaveError(owner, L"Use a .png, .jpg, or .jpeg filename.");
+        return;
+    }
+    if (!ExportImage(source, proposal.name, width, height, format == ExportFormat::Jpeg))
+        ShowSaveError(owner, L"Could not save the image to the selected file.");
+}

@@ -1,0 +1,20 @@
+// Compositing straight RGBA pixels into an opaque 24-bit top-down display buffer: the reference the
+// premultiplied compositor is held to. Only tests, the benchmark and the fuzzers call it; the DLL links
+// nothing of this file.
+#include "render/composite.h"
+
+#include "render/composite_rows.h"
+
+using compositing::CompositeRows;
+
+void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,
+                        uint32_t backgroundColor, bool checkerboard, bool dark)
+{
+    CompositeRows<false>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, true);
+}
+
+void CompositeToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
+                              int height, uint32_t backgroundColor, bool checkerboard, bool dark)
+{
+    CompositeRows<false>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, false);
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""The viewer on screens scaled to 150 % and 200 %: the test program's HighDpiTest cases, run in a
+Wine prefix of this lane's own for each DPI (LogPixels 144 and 192 under HKCU\\Control Panel\\Desktop),
+made on the first run and kept in the build tree. A skipped case fails the run."""
+
+import argparse
+import os
+import subprocess
+import sys
+
+DPIS = (144, 192)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("runner", "tests", "prefix-base"):
+        parser.add_argument("--" + option, required=True)
+    args = parser.parse_args()
+    failures = []
+    for dpi in DPIS:
+        prefix = "%s%d" % (args.prefix_base, dpi)
+        environment = dict(os.environ, LUMETRA_WINEPREFIX=prefix, LUMETRA_TEST_DPI=str(dpi))
+
+        def run(command, quiet=True):
+            result = subprocess.run([args.runner] + command, env=environment, text=True, timeout=300,
+                                    stdout=subprocess.DEVNULL if quiet else subprocess.PIPE, stderr=subprocess.STDOUT)
+            return result.returncode, result.stdout or ""
+
+        if not os.path.exists(os.path.join(prefix, "system.reg")):
+            run(["wineboot", "-i"])
+            run(["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                 "/f"])
+            # The prefix's server writes the registry out when it ends.
+            run(["wineserver", "-w"])
+        # Its own server, started writing nowhere so that no pipe stays open behind the run.
+        run(["wineserver", "-p"])
+        run(["cmd.exe", "/c", "exit"])
+        try:
+            code, output = run([args.tests, "--gtest_filter=HighDpiTest.*"], quiet=False)
+        finally:
+            run(["wineserver", "-k"])
+        print("---- %d DPI ----\n%s" % (dpi, output))
+        if code != 0 or "SKIPPED" in output or "[  PASSED  ] 2 tests." not in output:
+            failures.append(dpi)
+    print("high DPI: %s" % ("failed at %s" % failures if failures else "passed at %s DPI" % " and ".join(map(str, DPIS))))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,45 @@
+// The operations that change a viewer window's view: layout, zoom, fit and theme, and the two
+// dialogs a window opens.
+#pragma once
+
+#include "viewer/view_math.h"
+#include "viewer/viewer_state.h"
+
+// The window's DPI: the monitor's for a DPI-aware host where the system can tell it per window,
+// else the DPI of the window's device context.
+int WindowDpi(HWND window);
+
+// The image area of the window's client rectangle: less the notice bar of an animated drawing.
+Size ClientImageArea(const ViewerState* state, HWND window);
+
+// Re-reads the display settings into dark and checkerboard.
+void ResolveTheme(ViewerState* state);
+
+// Takes the window's DPI, recomputes the image area, renders again when needed (always when
+// forced), clamps the scroll. Does not repaint.
+void UpdateLayout(ViewerState* state, HWND window, bool force);
+
+// Zooms by 1.1 per step about the anchor (client coordinates), repaints, and tells the host the
+// view is no longer fitted. Nothing happens without a bitmap or when the zoom is at its limit; a
+// render that fails keeps the zoom and picture the window had.
+void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anchorY);
+
+// Back to zoom 1 with enlargement allowed; repaints and tells the host the view is fitted.
+void ResetToFit(ViewerState* state, HWND window);
+
+// Takes a changed theme or checkerboard setting: renders again and repaints only on a change.
+void RefreshTheme(ViewerState* state, HWND window);
+
+// Tells the host whether the view is fitted (posted to the viewer's parent).
+void PostFitNotification(HWND window, bool fitted);
+
+// The settings dialog, owned by the window's root; after OK the window takes the new settings at
+// once if it still has its state (the dialog's message loop may have closed it meanwhile).
+void OpenViewerSettings(HWND window);
+
+// Save Image As for the window's drawing at the size of its current rendering; nothing without one.
+void SaveViewerImage(const ViewerState* state, HWND window);
+
+// Puts the window's drawing on the clipboard, rendered anew at the size of its current rendering;
+// false without one or when the copy fails. Shows nothing.
+bool CopyViewerImage(const ViewerState* state, HWND window);
