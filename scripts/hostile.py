@@ -185,19 +185,51 @@ def generate(folder):
 
 
 
-def measure(command, timeout, log):
+def sample_processes(marker, seen):
+    """Records in seen (pid: [peak kB, CPU seconds]) every process whose command line holds marker.
+    Wine may start the program as a process that is not a child of ours (WoW64 starts it through
+    start.exe), so its memory and time never reach wait4."""
+    needle = marker.encode()
+    tick = os.sysconf("SC_CLK_TCK")
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if needle not in f.read():
+                    continue
+            with open(f"/proc/{entry}/status") as f:
+                peak = next((int(line.split()[1]) for line in f if line.startswith("VmHWM:")), 0)
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            cpu = (int(fields[11]) + int(fields[12])) / tick
+        except (OSError, ValueError, IndexError):
+            continue
+        record = seen.setdefault(int(entry), [0, 0.0])
+        record[0] = max(record[0], peak)
+        record[1] = max(record[1], cpu)
+
+
+def measure(command, timeout, log, marker):
     """Output, exit code, whether it was killed, wall seconds, CPU seconds and peak resident MB of
-    one process (with its own children)."""
+    one process (with its own children, and the processes whose command line holds marker)."""
+    seen = {}
     with open(log, "wb") as out:
         start = time.monotonic()
         process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
         killed = False
         while True:
+            sample_processes(marker, seen)
             pid, status, usage = os.wait4(process.pid, os.WNOHANG)
             if pid:
                 break
             if time.monotonic() - start > timeout:
                 process.kill()
+                for other in seen:
+                    try:
+                        os.kill(other, 9)
+                    except OSError:
+                        pass
                 killed = True
                 pid, status, usage = os.wait4(process.pid, 0)
                 break
@@ -206,7 +238,9 @@ def measure(command, timeout, log):
     process.returncode = os.waitstatus_to_exitcode(status)
     with open(log, "rb") as out:
         output = out.read().decode(errors="replace")
-    return output, process.returncode, killed, wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+    cpu = max(usage.ru_utime + usage.ru_stime, sum(record[1] for record in seen.values()))
+    peak_kb = max([usage.ru_maxrss] + [record[0] for record in seen.values()])
+    return output, process.returncode, killed, wall, cpu, peak_kb / 1024
 
 
 def run(folder, report_base):
@@ -221,7 +255,8 @@ def run(folder, report_base):
         out.write(SVG + ' width="100" height="100"><rect width="50" height="50" fill="red"/></svg>')
     baseline = {}
     for kind, command in commands(wine_run, host, plugin, wine_path(ordinary), scratch).items():
-        baseline[kind] = measure(command, timeout, os.path.join(scratch, f"ordinary.{kind.split()[0]}.txt"))[3]
+        baseline[kind] = measure(command, timeout, os.path.join(scratch, f"ordinary.{kind.split()[0]}.txt"),
+                                 wine_path(ordinary))[3]
     rows = []
     files = sorted(f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
     for name in files:
@@ -231,7 +266,7 @@ def run(folder, report_base):
             # A file of its own for each run: Wine's helper processes may outlive a run and still
             # hold the previous file open.
             log = os.path.join(scratch, f"{name}.{kind.split()[0]}.txt")
-            output, code, killed, wall, cpu, peak_mb = measure(command, timeout, log)
+            output, code, killed, wall, cpu, peak_mb = measure(command, timeout, log, path)
             if killed:
                 result = f"killed after {timeout:.0f} s"
             elif kind.startswith("thumb"):
