@@ -63,6 +63,15 @@ struct DialogView {
     bool focusOnThemes = false;
 };
 
+// The dialog is found as soon as it exists; under load the focus it sets on showing may come a
+// moment later. Waits until the control has it, or the time is up.
+void WaitForFocus(HWND control, DWORD thread)
+{
+    const DWORD start = GetTickCount();
+    while (control && FocusOf(thread) != control && GetTickCount() - start < kWaitMs)
+        Sleep(10);
+}
+
 DialogView Look(HWND dialog, DWORD thread)
 {
     DialogView view;
@@ -240,6 +249,7 @@ TEST_F(SettingsDialogTest, WithoutFileShowsDefaultsAndOkCreatesIt)
     DialogView view;
     bool closed = false;
     RunDialog(viewer, [&](HWND dialog, DWORD thread) {
+        WaitForFocus(GetDlgItem(dialog, 1001), thread);
         view = Look(dialog, thread);
         if (!dialog)
             return;
