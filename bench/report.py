@@ -177,6 +177,16 @@ def zoom_section(records):
     return text, max(steps) if steps else float("nan")
 
 
+def burst_section(records):
+    rows = [[name, size, notches, renders, ms, f"{w}x{h}"]
+            for category, name, size, notches, renders, ms, w, h in records["burst"]]
+    text = "### A burst of wheel notches posted at once to an 1800x1000 window\n\n"
+    text += table(["file", "bytes", "notches", "renders", "ms until repainted", "bitmap after"], rows)
+    renders = max((int(r[3]) for r in rows), default=float("nan"))
+    slowest = max((float(r[4]) for r in rows), default=float("nan"))
+    return text, renders, slowest
+
+
 def throughput_section(records):
     rows, rates = [], {}
     for threads, files, total, made, rate in records["throughput"]:
@@ -298,6 +308,7 @@ def main():
     paths = Paths(records)
     comp_text, comp = compositor_section(records)
     zoom_text, zoom_max = zoom_section(records)
+    burst_text, burst_renders, burst_ms = burst_section(records)
     tput_text, rates = throughput_section(records)
     peak_text, per_pixel = peak_section(records)
     copy_text, copy_times = copy_section(records)
@@ -308,7 +319,11 @@ def main():
         ("view_overhead_median", median(paths.ratios((VIEW_CASE,))), "at most 1.05"),
         ("composite_vs_memcpy_1080p", comp.get("1080p", float("nan")), "at most 1.5"),
         ("composite_vs_memcpy_8k", comp.get("8k", float("nan")), "at most 1.5"),
+        ("overhead_median_heavy", median([r["ours"] / r["floor"] for r in paths.rows if r["floor"] >= 1.0]),
+         "at most 1.05; files where lunasvg alone needs 1 ms or more"),
         ("zoom_step_ms_max", zoom_max, ""),
+        ("wheel_burst_renders", burst_renders, "at most 2 (15 notches at once, most of any large file)"),
+        ("wheel_burst_ms", burst_ms, "wall time of that burst, slowest file"),
         ("thumbs_per_s_1t", rates.get("1", float("nan")), ""),
         ("thumbs_per_s_2t", rates.get("2", float("nan")), ""),
         ("peak_bytes_per_pixel", per_pixel, "minimum 7 + file bytes a pixel"),
@@ -336,7 +351,7 @@ def main():
     text += overhead_section(paths, (VIEW_CASE,), "Viewer")
     text += "\n" + profile_section(paths)
     text += "\n" + system_section(records)
-    text += "\n" + comp_text + "\n" + zoom_text + "\n" + tput_text + "\n" + peak_text + "\n" + copy_text
+    text += "\n" + comp_text + "\n" + zoom_text + "\n" + burst_text + "\n" + tput_text + "\n" + peak_text + "\n" + copy_text
     text += "\n" + peer_text
     text += "\n![time against pixel count and file size](bench.png)\n"
     with open(args.md, "w", encoding="utf-8") as f:

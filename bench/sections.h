@@ -15,6 +15,10 @@ int RunCompositor(const std::vector<BenchFile>& files, const BenchOptions& optio
 // One zoom step in a 1920x1080 viewer window, per file.
 int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options);
 
+// Fifteen wheel notches posted at once to an 1800x1000 viewer window, per large file: the renders
+// they caused and the wall time until the window had repainted.
+int RunBurst(const std::vector<BenchFile>& files, const BenchOptions& options);
+
 // Thumbnails per second through the export the file manager calls, on one and on two threads.
 int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options);
 
