@@ -19,6 +19,11 @@ int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options);
 // they caused and the wall time until the window had repainted.
 int RunBurst(const std::vector<BenchFile>& files, const BenchOptions& options);
 
+// Every file at the viewer's size rendered whole and in bands of odd heights (the pictures must be
+// the same bytes), and the large ones timed on one thread and in bands on all, at the viewer's size
+// and at the cap, with what 4 and 8 threads would give from the bands' own times.
+int RunParallel(const std::vector<BenchFile>& files, const BenchOptions& options);
+
 // Thumbnails per second through the export the file manager calls, on one and on two threads.
 int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options);
 
