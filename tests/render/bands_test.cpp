@@ -98,11 +98,12 @@ TEST(Bands, BandedRenderIsTheWholeRenderByteForByte)
 // A drawing nested beyond the host's stack renders its bands on large stacks.
 TEST(Bands, DeepDrawingRendersOnLargeStacks)
 {
+    constexpr int kDepth = 6000;
     std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='600' height='500'>";
-    for (int i = 0; i < 2000; ++i)
-        text += "<g opacity='0.999'>";
+    for (int i = 0; i < kDepth; ++i)
+        text += "<g transform='translate(0.01)'>";
     text += "<circle cx='300' cy='250' r='240' fill='#369'/>";
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < kDepth; ++i)
         text += "</g>";
     text += "</svg>";
     lunasvg::Bitmap whole, banded;
