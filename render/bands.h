@@ -11,9 +11,10 @@ constexpr int64_t kBandMinPixels = 512 * 512;
 // Threads for one render at most, the caller's included. Every band converts all of the drawing's
 // outlines again, so beyond a few bands a thread adds more of that than it takes off the slowest.
 constexpr int kMaxBandThreads = 8;
-// Bands a thread: a little more than one, so that a thread done early takes over part of the work
-// of one that drew the dense part of a map.
-constexpr int kBandsPerThread = 2;
+// Bands a thread. Each band costs a pass over every element of the drawing, and on two processors
+// that costs more than the uneven density of a map does: from the bands' own times, two bands on two
+// threads ended after 0.49 to 0.55 of the one-thread time on the large maps, four after 0.49 to 0.69.
+constexpr int kBandsPerThread = 1;
 
 // How the rows of a picture are cut: count bands of rows each, the last one possibly shorter.
 struct BandPlan {

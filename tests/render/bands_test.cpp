@@ -60,8 +60,8 @@ TEST(Bands, PlanCutsOnlyLargePicturesOnSeveralThreads)
     } cases[] = {
         {4000, 3000, 1, {1, 3000}}, // one thread: the caller alone
         {511, 512, 8, {1, 512}},    // below kBandMinPixels
-        {512, 512, 2, {4, 128}},    // two bands a thread
-        {1000, 997, 3, {6, 167}},   // the last band shorter
+        {512, 512, 2, {2, 256}},    // a band a thread
+        {1000, 997, 3, {3, 333}},   // the last band shorter
         {300000, 3, 8, {3, 1}},     // never thinner than a row
     };
     for (const Case& c : cases) {
