@@ -226,6 +226,21 @@ def throughput_section(records):
     return text, rates
 
 
+def filter_section(records):
+    if not records["filter"]:
+        return "", float("nan")
+    rows, blur = [], float("nan")
+    for case, width, height, filtered, plain, rounds in records["filter"]:
+        own = float(filtered) - float(plain)
+        rows.append([case, f"{width}x{height}", fmt(float(filtered)), fmt(float(plain)), fmt(own)])
+        if case == "blur 10":
+            blur = own
+    text = ("## Filters\n\nA drawing of a full-size background and twelve circles, rendered with lunasvg at "
+            "1920x1080 with a filter on the group that holds them all, and without it; the difference is the "
+            "filter's own cost: its layer, the conversions to and from linearRGB and the primitive.\n\n")
+    return text + table(["filter", "size", "with ms", "without ms", "filter ms"], rows), blur
+
+
 def peak_section(records):
     if not records["peak"]:
         return "## 6. Peak memory\n\nnot measured\n", float("nan")
@@ -339,6 +354,7 @@ def main():
     parallel_text, parallel_ratio, parallel_differing, est4, est8 = parallel_section(records)
     tput_text, rates = throughput_section(records)
     peak_text, per_pixel = peak_section(records)
+    filter_text, blur_ms = filter_section(records)
     copy_text, copy_times = copy_section(records)
     peer_text, vs_peer, peer_times = peer_section(paths, args.peer)
 
@@ -360,6 +376,7 @@ def main():
         ("thumbs_per_s_1t", rates.get("1", float("nan")), ""),
         ("thumbs_per_s_2t", rates.get("2", float("nan")), ""),
         ("peak_bytes_per_pixel", per_pixel, "minimum 7 + file bytes a pixel"),
+        ("blur_10_1080p_ms", blur_ms, "a few tens of ms"),
         ("vs_rsvg_median", vs_peer, "ours under Wine, peer native"),
         ("copy_ms_1080p", copy_times.get("1080p", float("nan")), "well under 1000"),
         ("copy_ms_8k", copy_times.get("8k", float("nan")), ""),
@@ -384,7 +401,8 @@ def main():
     text += overhead_section(paths, (VIEW_CASE,), "Viewer")
     text += "\n" + profile_section(paths)
     text += "\n" + system_section(records)
-    text += "\n" + comp_text + "\n" + zoom_text + "\n" + burst_text + "\n" + parallel_text + "\n" + tput_text + "\n" + peak_text + "\n" + copy_text
+    text += "\n" + comp_text + "\n" + zoom_text + "\n" + burst_text + "\n" + parallel_text + "\n" + tput_text
+    text += "\n" + filter_text + "\n" + peak_text + "\n" + copy_text
     text += "\n" + peer_text
     text += "\n![time against pixel count and file size](bench.png)\n"
     with open(args.md, "w", encoding="utf-8") as f:

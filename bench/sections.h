@@ -34,6 +34,9 @@ int RunCopy(const std::vector<BenchFile>& files, const BenchOptions& options);
 // The system calls under the file read and the DIB creation, and the first write into a new DIB.
 int RunSystemCalls(const std::vector<BenchFile>& files, const BenchOptions& options);
 
+// Drawings with a filter over 1920x1080 against the same drawings without it.
+int RunFilters(const std::vector<BenchFile>& files, const BenchOptions& options);
+
 // Peak memory of one render at the size cap, measured in a fresh process of this program.
 int RunPeakMemory(const std::vector<BenchFile>& files, const BenchOptions& options);
 

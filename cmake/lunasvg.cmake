@@ -72,6 +72,8 @@ endforeach()
 # A patch added or removed changes the folder too.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/patches")
 set(_patched "${CMAKE_BINARY_DIR}/lunasvg-src")
+# Tests reach the library's own headers here (the filter engine is tested alone).
+set(LUMETRA_LUNASVG_PATCHED_DIR "${_patched}" CACHE INTERNAL "The patched lunasvg sources")
 set(_patched_stamp "${_patched}/.lumetra-patch")
 set(_patched_hash "")
 if(EXISTS "${_patched_stamp}")

@@ -31,17 +31,6 @@ void RenderBands(void* context)
     }
 }
 
-// lunasvg computes some of a document's state when a render first asks for it: the layout, and the
-// box each element paints, which groups, masks and clip paths read. Bands rendered at once would
-// all write it; asked for here, on one thread, it is there before they start, and they only read it.
-void ComputeSharedState(const lunasvg::Element& element)
-{
-    element.getBoundingBox();
-    for (const lunasvg::Node& child : element.children())
-        if (child.isElement())
-            ComputeSharedState(child.toElement());
-}
-
 } // namespace
 
 BandPlan PlanBands(int width, int height, int threads)
@@ -70,7 +59,10 @@ lunasvg::Bitmap RenderInBands(const lunasvg::Document& document, int width, int 
         if (background)
             bitmap.clear(background);
 
-        ComputeSharedState(document.documentElement());
+        // lunasvg computes some of a document's state when a render first asks for it (the layout,
+        // the box each element paints); bands rendered at once would all write it. Computed here,
+        // on one thread, it is there before they start, and they only read it.
+        document.prepareRows();
         BandWork work;
         work.document = &document;
         work.bitmap = &bitmap;

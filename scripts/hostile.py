@@ -54,6 +54,22 @@ def use_chain(length):
                f'<defs><rect id="g0" width="10" height="10"/>{groups}</defs><use href="#g{length}"/>')
 
 
+def filtered(primitives, region=""):
+    return svg('width="1000" height="1000"', f'<filter id="f" {region}>{primitives}</filter>'
+               '<rect x="100" y="100" width="800" height="800" fill="#080" filter="url(#f)"/>')
+
+
+def filtered_use_fanout(levels, width):
+    """Every level a group with a blur and a shadow, holding width uses of the level below."""
+    groups = "".join(f'<g id="g{i}" filter="url(#f)">' + f'<use href="#g{i - 1}" x="{i}"/>' * width + "</g>"
+                     for i in range(1, levels + 1))
+    return svg('width="1000" height="1000"',
+               '<filter id="f"><feGaussianBlur stdDeviation="3"/><feOffset dx="2" dy="2"/>'
+               '<feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter>'
+               f'<defs><rect id="g0" width="900" height="900" fill="#080" filter="url(#f)"/>{groups}</defs>'
+               f'<use href="#g{levels}"/>')
+
+
 def png(width, height, row_byte=0):
     """A grey PNG of the given size; all-equal rows compress about a thousand to one."""
     def chunk(kind, data):
@@ -106,10 +122,31 @@ def cases():
     yield "arc-to-3e38", svg('width="100" height="100"', '<path d="M.7 0A.8.7 0 0 0 3e38.1" stroke="black"/>')
     yield "curve-to-8e6", svg('width="256" height="269"', '<path d="M100 100C0 0 0 0 8147597 62Z" fill="red"/>')
     yield "text-1e6-chars", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "a" * 10**6 + "</text>")
+    # A thousand trefs of a text of 100,000 characters, and a text path a million characters long.
+    yield "tref-fanout", svg('width="100" height="100"',
+                             f'<defs><text id="t">{"x" * 100000}</text></defs><text y="50" {FONT}>'
+                             + '<tref href="#t"/>' * 1000 + "</text>")
+    yield "textpath-1e6-chars", svg('width="1000" height="1000"',
+                                    '<path id="p" d="M0 500 C 250 0 750 1000 1000 500"/>'
+                                    f'<text {FONT}><textPath href="#p">' + "AV" * 500000 + "</textPath></text>")
     yield "pattern-tiny-tile", svg('width="1000" height="1000"',
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
                                    '<rect width="0.005" height="0.005"/></pattern>'
                                    '<rect width="1000" height="1000" fill="url(#p)"/>')
+    # Filters and blend modes: box blurs whatever the deviation, layers kept to what can be seen, and a
+    # budget of layer pixels times steps for each rendering.
+    yield "filter-stddeviation-1e9", filtered('<feGaussianBlur stdDeviation="1e9"/>')
+    yield "filter-region-1e6-wide", filtered('<feGaussianBlur stdDeviation="20"/>',
+                                             'filterUnits="userSpaceOnUse" x="-500000" y="0" width="1000000" height="1000"')
+    yield "filter-chain-10000", filtered('<feGaussianBlur stdDeviation="2"/>' * 10000)
+    yield "filter-morphology-radius-1e9", filtered('<feMorphology operator="dilate" radius="1e9"/>')
+    yield "filter-nested-use-6x6", filtered_use_fanout(6, 6)
+    yield "filter-10000-elements", svg('width="1000" height="1000"', "".join(
+        f'<circle cx="{(i % 100) * 10 + 5}" cy="{(i // 100) * 10 + 5}" r="4" filter="blur(2px) drop-shadow(1px 1px 1px)"/>'
+        for i in range(10000)))
+    yield "blend-10000-layers", svg('width="1000" height="1000"', "".join(
+        f'<rect width="1000" height="1000" fill="#{(i * 7919) & 0xFFFFFF:06x}" style="mix-blend-mode:'
+        f'{("multiply", "hue", "soft-light")[i % 3]}"/>' for i in range(10000)))
     yield "image-50mb-garbage", image(rng.randbytes(50 * 1024 * 1024 * 3 // 4))
     yield "image-50mb-png", image(png(4096, 3072)[:8] + rng.randbytes(50 * 1024 * 1024 * 3 // 4))
     yield "image-bomb-20000x20000", image(png(20000, 20000))
@@ -148,19 +185,51 @@ def generate(folder):
 
 
 
-def measure(command, timeout, log):
+def sample_processes(marker, seen):
+    """Records in seen (pid: [peak kB, CPU seconds]) every process whose command line holds marker.
+    Wine may start the program as a process that is not a child of ours (WoW64 starts it through
+    start.exe), so its memory and time never reach wait4."""
+    needle = marker.encode()
+    tick = os.sysconf("SC_CLK_TCK")
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if needle not in f.read():
+                    continue
+            with open(f"/proc/{entry}/status") as f:
+                peak = next((int(line.split()[1]) for line in f if line.startswith("VmHWM:")), 0)
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            cpu = (int(fields[11]) + int(fields[12])) / tick
+        except (OSError, ValueError, IndexError):
+            continue
+        record = seen.setdefault(int(entry), [0, 0.0])
+        record[0] = max(record[0], peak)
+        record[1] = max(record[1], cpu)
+
+
+def measure(command, timeout, log, marker):
     """Output, exit code, whether it was killed, wall seconds, CPU seconds and peak resident MB of
-    one process (with its own children)."""
+    one process (with its own children, and the processes whose command line holds marker)."""
+    seen = {}
     with open(log, "wb") as out:
         start = time.monotonic()
         process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT)
         killed = False
         while True:
+            sample_processes(marker, seen)
             pid, status, usage = os.wait4(process.pid, os.WNOHANG)
             if pid:
                 break
             if time.monotonic() - start > timeout:
                 process.kill()
+                for other in seen:
+                    try:
+                        os.kill(other, 9)
+                    except OSError:
+                        pass
                 killed = True
                 pid, status, usage = os.wait4(process.pid, 0)
                 break
@@ -169,7 +238,9 @@ def measure(command, timeout, log):
     process.returncode = os.waitstatus_to_exitcode(status)
     with open(log, "rb") as out:
         output = out.read().decode(errors="replace")
-    return output, process.returncode, killed, wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+    cpu = max(usage.ru_utime + usage.ru_stime, sum(record[1] for record in seen.values()))
+    peak_kb = max([usage.ru_maxrss] + [record[0] for record in seen.values()])
+    return output, process.returncode, killed, wall, cpu, peak_kb / 1024
 
 
 def run(folder, report_base):
@@ -184,7 +255,8 @@ def run(folder, report_base):
         out.write(SVG + ' width="100" height="100"><rect width="50" height="50" fill="red"/></svg>')
     baseline = {}
     for kind, command in commands(wine_run, host, plugin, wine_path(ordinary), scratch).items():
-        baseline[kind] = measure(command, timeout, os.path.join(scratch, f"ordinary.{kind.split()[0]}.txt"))[3]
+        baseline[kind] = measure(command, timeout, os.path.join(scratch, f"ordinary.{kind.split()[0]}.txt"),
+                                 wine_path(ordinary))[3]
     rows = []
     files = sorted(f for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
     for name in files:
@@ -194,7 +266,7 @@ def run(folder, report_base):
             # A file of its own for each run: Wine's helper processes may outlive a run and still
             # hold the previous file open.
             log = os.path.join(scratch, f"{name}.{kind.split()[0]}.txt")
-            output, code, killed, wall, cpu, peak_mb = measure(command, timeout, log)
+            output, code, killed, wall, cpu, peak_mb = measure(command, timeout, log, path)
             if killed:
                 result = f"killed after {timeout:.0f} s"
             elif kind.startswith("thumb"):

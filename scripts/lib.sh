@@ -95,12 +95,12 @@ lane_host() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra-host32.exe" || printf
 LUMETRA_LANES="${LUMETRA_LANES:-x64 x86}"
 
 # For scripts whose first argument may name a lane: x64, x86 or both. Sets LUMETRA_LANES and
-# prints how many arguments it took (0 or 1).
+# LANE_ARGUMENTS, how many arguments it took (0 or 1). Not in a subshell: it sets the caller's.
 take_lane_argument() {
+    LANE_ARGUMENTS=0
     case "${1:-}" in
-    x64 | x86) LUMETRA_LANES="$1"; echo 1 ;;
-    both) LUMETRA_LANES="x64 x86"; echo 1 ;;
-    *) echo 0 ;;
+    x64 | x86) LUMETRA_LANES="$1"; LANE_ARGUMENTS=1 ;;
+    both) LUMETRA_LANES="x64 x86"; LANE_ARGUMENTS=1 ;;
     esac
 }
 

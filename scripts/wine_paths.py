@@ -6,7 +6,7 @@
                                            turned into Wine's spelling
 
 Which arguments are paths: the plugin, the drawing and the thumbnail's output file by their place,
-the values of --shot and --ini by their option, and any other argument that is an absolute path,
+the values of --shot, --ini and --reference by their option, and any other argument that is an absolute path,
 names something that exists, or holds a '/' and names something in a folder that exists. The text
 of --script is left alone: paths inside it are the caller's business.
 """
@@ -16,7 +16,7 @@ import sys
 
 # Places (after the mode word) that always hold paths, and options whose value is a path.
 PATH_PLACES = {"thumb": (1, 2, 5), "view": (1, 2)}
-PATH_OPTIONS = ("--shot", "--ini")
+PATH_OPTIONS = ("--shot", "--ini", "--reference")
 LITERAL_OPTIONS = ("--script", "--size")
 
 

@@ -1,4 +1,4 @@
-// Writing a GDI bitmap to a PNG file.
+// Writing a GDI bitmap to a PNG file, and reading a PNG file to compare it with one.
 #include "tools/png_out.h"
 
 #include <plutovg.h>
@@ -22,30 +22,39 @@ void WriteChunk(void* closure, void* data, int size)
 
 } // namespace
 
-bool WriteBitmapPng(HBITMAP bitmap, const wchar_t* path)
+bool ReadBitmapPixels(HBITMAP bitmap, std::vector<unsigned char>* pixels, int* width, int* height)
 {
     BITMAP info = {};
     if (!GetObjectW(bitmap, sizeof(info), &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
         return false;
-    const int width = info.bmWidth;
-    const int height = info.bmHeight;
+    *width = info.bmWidth;
+    *height = info.bmHeight;
 
     // 32-bit top-down BGRA is the byte order of plutovg's surfaces on little-endian machines.
     BITMAPINFO request = {};
     request.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    request.bmiHeader.biWidth = width;
-    request.bmiHeader.biHeight = -height;
+    request.bmiHeader.biWidth = *width;
+    request.bmiHeader.biHeight = -*height;
     request.bmiHeader.biPlanes = 1;
     request.bmiHeader.biBitCount = 32;
     request.bmiHeader.biCompression = BI_RGB;
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    pixels->assign(static_cast<size_t>(*width) * *height * 4, 0);
     HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, bitmap, 0, height, pixels.data(), &request, DIB_RGB_COLORS);
+    const int rows = GetDIBits(screen, bitmap, 0, *height, pixels->data(), &request, DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
-    if (rows != height)
+    if (rows != *height)
         return false;
-    for (size_t i = 3; i < pixels.size(); i += 4)
-        pixels[i] = 255;
+    for (size_t i = 3; i < pixels->size(); i += 4)
+        (*pixels)[i] = 255;
+    return true;
+}
+
+bool WriteBitmapPng(HBITMAP bitmap, const wchar_t* path)
+{
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+    if (!ReadBitmapPixels(bitmap, &pixels, &width, &height))
+        return false;
 
     plutovg_surface_t* surface = plutovg_surface_create_for_data(pixels.data(), width, height, width * 4);
     if (!surface)
@@ -58,4 +67,20 @@ bool WriteBitmapPng(HBITMAP bitmap, const wchar_t* path)
     }
     plutovg_surface_destroy(surface);
     return ok;
+}
+
+plutovg_surface_t* ReadPng(const wchar_t* path)
+{
+    FILE* file = _wfopen(path, L"rb");
+    if (!file)
+        return nullptr;
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    std::fclose(file);
+    if (bytes.empty() || bytes.size() > 0x7fffffff)
+        return nullptr;
+    return plutovg_surface_load_from_image_data(bytes.data(), static_cast<int>(bytes.size()));
 }

@@ -1,9 +1,10 @@
 // Thumbnails on four threads beside a zooming window, under ThreadSanitizer: each of four threads
-// parses, renders and composites a set of drawings over and over, text included, so that the font
-// set-up at first use is raced; a fifth renders one drawing at changing sizes; a sixth parses a
-// drawing with text, a pattern, a mask, a clip path, group opacity, <use>, markers and an image
-// again and again and renders each in bands on three threads at once. Every picture must hash like
-// the same picture rendered alone afterwards.
+// parses, renders and composites a set of drawings over and over, text and filters included, so that
+// the font set-up and the filters' colour tables at first use are raced; a fifth renders one drawing
+// at changing sizes; a sixth parses a drawing with text, a pattern, a mask, a clip path, group
+// opacity, <use>, markers, an image, an SVG image, a filter and a blend mode again and again and
+// renders each in bands on three threads at once. Every picture must hash like the same picture
+// rendered alone afterwards.
 //
 //   tsan_stress [iterations]    iterations a thumbnail thread (default 2000)
 //
@@ -35,6 +36,9 @@ const char* const kDrawings[] = {
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><defs><linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue" stop-opacity="0.3"/></linearGradient></defs><circle cx="32" cy="32" r="30" fill="url(#g)" stroke="#000" stroke-dasharray="3 2"/><text x="32" y="36" text-anchor="middle" font-size="12" font-style="italic">round</text></svg>)svg",
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 10 5"><path d="M0 5L5 0L10 5Z" fill="green" opacity="0.6"/><rect x="1" y="1" width="3" height="2" fill="orange"/></svg>)svg",
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="40"><style>text{font-family:sans-serif;font-size:14px}</style><text x="2" y="16">plain <tspan font-weight="bold" fill="crimson">bold</tspan></text><text x="2" y="34" letter-spacing="2" font-family="Liberation Serif">Serif</text></svg>)svg",
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="60"><filter id="f"><feGaussianBlur in="SourceAlpha" stdDeviation="3"/><feOffset dx="2" dy="3"/><feComponentTransfer><feFuncA type="table" tableValues="0 0.6"/></feComponentTransfer><feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter><rect x="10" y="10" width="50" height="30" rx="6" fill="#3a7" filter="url(#f)"/><circle cx="55" cy="35" r="18" fill="#f80" style="mix-blend-mode:multiply" filter="saturate(30%) blur(1px)"/></svg>)svg",
+    // Kerned pairs, a text path, decoration lines and a halo: the faces' shared kerning table.
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"><path id="p" d="M10 60 Q60 0 110 60" fill="none"/><text font-family="sans-serif" font-size="16" text-decoration="underline" paint-order="stroke" stroke="#fff" stroke-width="3"><textPath href="#p">AVATAR Wave</textPath></text><text x="4" y="76" font-size="12" font-weight="300">To<tspan baseline-shift="super">Vy</tspan> WAY</text></svg>)svg",
 };
 constexpr size_t kDrawingCount = sizeof(kDrawings) / sizeof(kDrawings[0]);
 // The zooming window shows the text-heavy second drawing in boxes of these sides.
@@ -57,6 +61,7 @@ const char kBandDrawing[] =
 <use xlink:href="#u" x="20.4" y="47.7"/><use xlink:href="#u" x="71.1" y="12.2"/>
 <polyline points="8,9 30,21 41,6 60,19" fill="none" stroke="#0a0" marker-mid="url(#k)" marker-end="url(#k)"/>
 <text x="6" y="38" font-family="sans-serif" font-size="15.3" stroke="#f80" stroke-width="0.4">Band Ag</text>
+<filter id="b" x="-0.5" y="-0.5" width="2" height="2"><feGaussianBlur stdDeviation="2.3"/><feOffset dx="1.5" dy="2"/></filter><circle cx="30" cy="14" r="9" fill="#a50" filter="url(#b)"/><rect x="40" y="20" width="30" height="25" fill="#39f" style="mix-blend-mode:multiply"/><image x="2" y="44" width="31" height="16" href="data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIyMCIgaGVpZ2h0PSIxMiI+PGcgb3BhY2l0eT0iMC43Ij48Y2lyY2xlIGN4PSI4IiBjeT0iNiIgcj0iNSIgZmlsbD0iI2MwYyIvPjxyZWN0IHg9IjkiIHk9IjIiIHdpZHRoPSI5IiBoZWlnaHQ9IjgiIGZpbGw9IiMwY2MiLz48L2c+PC9zdmc+"/>
 <image x="60.2" y="33.1" width="31.7" height="21.3" preserveAspectRatio="none" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAYAAACddGYaAAAAH0lEQVR4nGNgYDjx/7/GiQaGgBP/Gf4DOQxAzn8gBwCjBw2aFAr5rAAAAABJRU5ErkJggg=="/>
 </svg>)svg";
 constexpr int kBandWidth = 531;

@@ -16,7 +16,8 @@ constexpr char kPng3x2[] = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAA
 
 // Every feature of the library that keeps state between elements or draws through a canvas of its
 // own: curves at shallow angles, text, a pattern, a mask, a clip path, group opacity, <use>,
-// markers, an embedded image smoothed and scaled, gradients, dashes.
+// markers, an embedded image smoothed and scaled, an SVG image (a document of its own), a filter
+// that reads beyond a band's edge, a blend mode, gradients, dashes.
 std::string FeatureDrawing()
 {
     return std::string(
@@ -35,6 +36,7 @@ std::string FeatureDrawing()
 <use xlink:href="#u" x="20.4" y="47.7"/><use xlink:href="#u" x="71.1" y="12.2" transform="rotate(9 71 12)"/>
 <polyline points="8,9 30,21 41,6 60,19" fill="none" stroke="#0a0" stroke-width="1.2" marker-mid="url(#k)" marker-end="url(#k)"/>
 <text x="6" y="38" font-family="sans-serif" font-size="15.3" fill="#111" stroke="#f80" stroke-width="0.4" transform="skewX(-8)">Band Ag</text>
+<filter id="b" x="-0.5" y="-0.5" width="2" height="2"><feGaussianBlur stdDeviation="2.3"/><feOffset dx="1.5" dy="2"/></filter><circle cx="30" cy="14" r="9" fill="#a50" filter="url(#b)"/><rect x="40" y="20" width="30" height="25" fill="#39f" style="mix-blend-mode:multiply"/><image x="2" y="44" width="31" height="16" href="data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIyMCIgaGVpZ2h0PSIxMiI+PGcgb3BhY2l0eT0iMC43Ij48Y2lyY2xlIGN4PSI4IiBjeT0iNiIgcj0iNSIgZmlsbD0iI2MwYyIvPjxyZWN0IHg9IjkiIHk9IjIiIHdpZHRoPSI5IiBoZWlnaHQ9IjgiIGZpbGw9IiMwY2MiLz48L2c+PC9zdmc+"/>
 <image x="60.2" y="33.1" width="31.7" height="21.3" preserveAspectRatio="none" xlink:href=")svg") +
            kPng3x2 + R"svg("/>
 </svg>)svg";

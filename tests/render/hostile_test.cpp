@@ -8,6 +8,7 @@
 #include <psapi.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -50,6 +51,22 @@ std::string Nested(int depth)
     for (int i = 0; i < depth; ++i)
         svg += "</g>";
     return svg + "</svg>";
+}
+
+// Text for a data URL: the characters that end or break one are percent-encoded.
+std::string PercentEncoded(const std::string& text)
+{
+    std::string encoded;
+    for (char c : text) {
+        if (c == '<' || c == '>' || c == '"' || c == '#' || c == '%') {
+            char escape[4];
+            std::snprintf(escape, sizeof(escape), "%%%02X", static_cast<unsigned char>(c));
+            encoded += escape;
+        } else {
+            encoded += c;
+        }
+    }
+    return encoded;
 }
 
 // As the file manager's thumbnails are drawn: enlarged to fill the box, on white.
@@ -143,6 +160,19 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         return "<defs><rect id='g0' width='1' height='1'/>" + groups + "</defs><use href='#g" +
                std::to_string(levels) + "'/>";
     };
+    // An SVG image is a document of its own, which could hide a nesting the file's own scan
+    // never sees, or copies that the file's budget for copies never pays for.
+    std::string deepImage = "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>";
+    for (int i = 0; i < 50000; ++i)
+        deepImage += "<g>";
+    deepImage += "<rect width='10' height='10' fill='#0000ff'/>";
+    for (int i = 0; i < 50000; ++i)
+        deepImage += "</g>";
+    deepImage += "</svg>";
+    std::string imageCopies = "<defs><image id='i' width='10' height='10' href=\"data:image/svg+xml," +
+                              PercentEncoded(Svg("10", "10", fanOut(10, 10))) + "\"/></defs>";
+    for (int i = 0; i < 100; ++i)
+        imageCopies += "<use href='#i'/>";
     std::string chain;
     for (int i = 1; i <= 3000; ++i)
         chain += "<g id='g" + std::to_string(i) + "'><use href='#g" + std::to_string(i - 1) + "'/></g>";
@@ -170,6 +200,12 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         // A curve out to tens of millions of pixels: the rasterizer's sums of such coordinates
         // wrapped around in a 32-bit long and it swept billions of cells.
         {"a curve to 1.3e8", "<path d='M100 100 C0 0 0 0 130000000 62 Z' fill='#0000ff'/>"},
+        // Left out: walking it would overflow the stack.
+        {"an SVG image nested 50,000 deep",
+         "<rect width='1000' height='1000' fill='#ff0000'/><image width='1000' height='1000' "
+         "href=\"data:image/svg+xml," + PercentEncoded(deepImage) + "\"/>",
+         32, 32, RGB(255, 0, 0)},
+        {"100 copies of an SVG image whose copies fill their own budget", imageCopies},
     };
     TempDir dir;
     for (const Case& c : cases) {

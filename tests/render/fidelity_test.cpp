@@ -1,0 +1,333 @@
+// What the patched library draws where it once drew something else: small drawings through the
+// display rasterizer, checked at a few pixels each.
+#include "render/raster.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Probe {
+    int x;
+    int y;
+    COLORREF colour;
+    // How far each channel may stray: anti-aliasing at an edge, rounding in a gradient.
+    int tolerance;
+};
+
+struct FidelityCase {
+    const char* name;
+    std::string svg;
+    int boxWidth;
+    int boxHeight;
+    std::vector<Probe> probes;
+};
+
+std::ostream& operator<<(std::ostream& out, const FidelityCase& c)
+{
+    return out << c.name;
+}
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kLime = RGB(0, 255, 0);
+
+// A 20 x 20 drawing of the given content, rendered 20 x 20.
+FidelityCase Square(const char* name, const std::string& content, std::vector<Probe> probes)
+{
+    return {name, Svg("20", "20", content), 20, 20, std::move(probes)};
+}
+
+bool Near(COLORREF actual, COLORREF expected, int tolerance)
+{
+    return std::abs(GetRValue(actual) - GetRValue(expected)) <= tolerance &&
+           std::abs(GetGValue(actual) - GetGValue(expected)) <= tolerance &&
+           std::abs(GetBValue(actual) - GetBValue(expected)) <= tolerance;
+}
+
+std::string CaseName(const testing::TestParamInfo<FidelityCase>& info)
+{
+    return info.param.name;
+}
+
+class FidelityTest : public testing::TestWithParam<FidelityCase> {};
+
+TEST_P(FidelityTest, DrawsWhatTheFileSays)
+{
+    const FidelityCase& c = GetParam();
+    TempDir dir;
+    const std::wstring path = dir.Write(L"drawing.svg", c.svg);
+    int fittedWidth = 0, fittedHeight = 0;
+    DisplayOptions options;
+    options.background = kWhite;
+    options.allowEnlarge = true;
+    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), c.boxWidth, c.boxHeight, options, &fittedWidth, &fittedHeight);
+    ASSERT_TRUE(bitmap);
+    DibView view;
+    ASSERT_TRUE(ViewDib(bitmap, &view));
+    for (const Probe& probe : c.probes) {
+        const COLORREF actual = view.Pixel(probe.x, probe.y);
+        EXPECT_TRUE(Near(actual, probe.colour, probe.tolerance))
+            << "at " << probe.x << "," << probe.y << ": 0x" << std::hex << actual << ", expected 0x" << probe.colour;
+    }
+    DeleteObject(bitmap);
+}
+
+const std::string kRed = "fill='red'";
+const std::string kFull = "width='20' height='20' ";
+
+INSTANTIATE_TEST_SUITE_P(Switch, FidelityTest,
+                         testing::Values(
+                             // Illustrator's export: the foreignObject is never chosen, the drawing beside it is.
+                             Square("ForeignObjectIsPassedOver",
+                                    "<switch><foreignObject " + kFull +
+                                        "requiredExtensions='http://ns.adobe.com/AdobeIllustrator/10.0/'><p "
+                                        "xmlns='http://www.w3.org/1999/xhtml'>x</p></foreignObject>"
+                                        "<g><rect " +
+                                        kFull + "fill='lime'/></g></switch>",
+                                    {{10, 10, kLime, 0}}),
+                             Square("FirstChildWhoseConditionsHold",
+                                    "<switch><rect " + kFull + kRed +
+                                        " requiredExtensions='http://example.org/x'/>"
+                                        "<rect " +
+                                        kFull + kRed +
+                                        " systemLanguage='xx'/>"
+                                        "<rect " +
+                                        kFull + kRed +
+                                        " requiredFeatures='http://www.w3.org/TR/SVG11/feature#Extensibility'/>"
+                                        "<rect " +
+                                        kFull +
+                                        "fill='lime' requiredFeatures='http://www.w3.org/TR/SVG11/feature#Shape'/>"
+                                        "<rect " +
+                                        kFull + kRed + "/></switch>",
+                                    {{10, 10, kLime, 0}}),
+                             // A switch is a group: its transform and inherited properties apply to what it chooses.
+                             Square("ActsAsGroup",
+                                    "<switch transform='translate(10 0)' fill='lime'><rect " + kFull + "/></switch>",
+                                    {{5, 10, kWhite, 0}, {15, 10, kLime, 0}}),
+                             // Outside a switch, an element whose conditions fail is not drawn; an empty list fails.
+                             Square("FailedConditionsHideAnyElement",
+                                    "<rect " + kFull + "fill='lime'/><rect " + kFull + kRed +
+                                        " systemLanguage=''/>"
+                                        "<g systemLanguage='xx-YY'><rect " +
+                                        kFull + kRed + "/></g>",
+                                    {{10, 10, kLime, 0}})),
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Namespace, FidelityTest,
+    testing::Values(
+        FidelityCase{"PrefixedRootIsDrawn",
+                     "<svg:svg xmlns:svg='http://www.w3.org/2000/svg' width='20' height='20'><svg:rect " + kFull +
+                         "fill='lime'/></svg:svg>",
+                     20,
+                     20,
+                     {{10, 10, kLime, 0}}},
+        // Elements of another namespace are not SVG, whatever their local names.
+        Square("OtherDefaultNamespaceIsNotDrawn",
+               "<rect " + kFull + "fill='lime'/><g xmlns='http://example.org/other'><rect " + kFull + kRed + "/></g>",
+               {{10, 10, kLime, 0}}),
+        // Illustrator declares the namespace with an entity the parser does not expand.
+        FidelityCase{"EntityDeclaredNamespaceIsDrawn",
+                     "<!DOCTYPE svg [<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">]><svg xmlns='&ns_svg;' "
+                     "width='20' height='20'><rect " +
+                         kFull + "fill='lime'/></svg>",
+                     20,
+                     20,
+                     {{10, 10, kLime, 0}}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Gradient, FidelityTest,
+                         testing::Values(
+                             // White at opacity 0 to black: halfway the colour is grey at half opacity, 185 on white
+                             // at the pixel just past the middle (it was 121, the premultiplied stops mixed).
+                             Square("StopsOfDifferentOpacityMixStraight",
+                                    "<linearGradient id='g'><stop offset='0' stop-color='white' stop-opacity='0'/>"
+                                    "<stop offset='1' stop-color='black'/></linearGradient><rect " +
+                                        kFull + "fill='url(#g)'/>",
+                                    {{10, 10, RGB(185, 185, 185), 3}, {0, 10, RGB(255, 255, 255), 8}})),
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Stroke, FidelityTest,
+                         testing::Values(
+                             // Under scale(2 1) a stroke 4 wide is 8 pixels wide across a vertical line and 4 across a
+                             // horizontal one (both were about 6.3).
+                             FidelityCase{
+                                 "NonUniformScaleWidensOneWay",
+                                 Svg("40", "20",
+                                     "<g transform='scale(2 1)' stroke='lime' stroke-width='4'>"
+                                     "<line x1='5' y1='0' x2='5' y2='20'/><line x1='10' y1='15' x2='20' y2='15'/></g>"),
+                                 40,
+                                 20,
+                                 {{5, 10, kWhite, 8},
+                                  {6, 10, kLime, 8},
+                                  {13, 10, kLime, 8},
+                                  {14, 10, kWhite, 8},
+                                  {30, 12, kWhite, 8},
+                                  {30, 13, kLime, 8},
+                                  {30, 16, kLime, 8},
+                                  {30, 17, kWhite, 8}}}),
+                         CaseName);
+
+// A 2 x 1 picture, black then white.
+const std::string kBlackWhitePng =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAAD0lEQVR42mNgYGD4"
+    "//8/AAYBAv67yYXpAAAAAElFTkSuQmCC";
+// 64 x 64 pixels alternately black and white.
+const std::string kCheckerPng =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAEAAAABACAIAAAAlC+aJAAAAV0lEQVR42u3RsQkAAAzDsPz/"
+    "dEqP6FDQ4tmgtE3yt3l9vy"
+    "VAgAABAgQIECBAgAABAgQIECBAgAABAgQIECBAgAABAgQIECBAgAABAgQIECBAgAABAgTOO/1C6VoDngCvAAAAAElFTkSuQmCC";
+
+INSTANTIATE_TEST_SUITE_P(Image, FidelityTest,
+                         testing::Values(
+                             // Enlarged ten times: the two middle pixels mix black and white, the edges stay pure.
+                             FidelityCase{"EnlargedSmoothly",
+                                          Svg("20", "10",
+                                              "<image width='20' height='10' preserveAspectRatio='none' href='" +
+                                                  kBlackWhitePng + "'/>"),
+                                          20,
+                                          10,
+                                          {{0, 5, RGB(0, 0, 0), 0},
+                                           {9, 5, RGB(114, 114, 114), 8},
+                                           {10, 5, RGB(139, 139, 139), 8},
+                                           {19, 5, kWhite, 0}}},
+                             FidelityCase{"PixelatedKeepsPixels",
+                                          Svg("20", "10",
+                                              "<image width='20' height='10' preserveAspectRatio='none' "
+                                              "image-rendering='pixelated' href='" +
+                                                  kBlackWhitePng + "'/>"),
+                                          20,
+                                          10,
+                                          {{9, 5, RGB(0, 0, 0), 0}, {10, 5, kWhite, 0}}},
+                             // Shrunk seven times, the checkerboard is an even grey, not a pattern of its samples.
+                             FidelityCase{"ShrunkToItsMean",
+                                          Svg("9", "9", "<image width='9' height='9' href='" + kCheckerPng + "'/>"),
+                                          9,
+                                          9,
+                                          {{0, 1, RGB(128, 128, 128), 8},
+                                           {2, 4, RGB(128, 128, 128), 8},
+                                           {4, 7, RGB(128, 128, 128), 8},
+                                           {6, 1, RGB(128, 128, 128), 8},
+                                           {8, 4, RGB(128, 128, 128), 8}}}),
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    SvgImage, FidelityTest,
+    testing::Values(
+        // A 2 x 2 drawing whose left half is lime, in base64 and percent-encoded.
+        Square("Base64",
+               "<image " + kFull +
+                   "href='data:image/svg+xml;base64,PHN2ZyB4bWxucz0naHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmcnI"
+                   "HdpZHRoPScyJyBoZWlnaHQ9JzInPjxyZWN0IHdpZHRoPScxJyBoZWlnaHQ9JzInIGZpbGw9JyMwMGZmMDAnLz48L3N2Zz4='/>",
+               {{5, 10, kLime, 0}, {15, 10, kWhite, 0}}),
+        Square("PercentEncoded",
+               "<image " + kFull +
+                   "href=\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='2' height='2'%3E"
+                   "%3Crect width='1' height='2' fill='%2300ff00'/%3E%3C/svg%3E\"/>",
+               {{5, 10, kLime, 0}, {15, 10, kWhite, 0}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    DashStart, FidelityTest,
+    testing::Values(
+        // One short dash: on a circle it lies at 3 o'clock, running down (it was at 12 o'clock).
+        Square("CircleStartsAtThreeOClock",
+               "<circle cx='10' cy='10' r='8' fill='none' stroke='lime' stroke-width='2' stroke-dasharray='4 60'/>",
+               {{18, 11, kLime, 48}, {10, 2, kWhite, 8}}),
+        // On a rounded rectangle it lies on the top edge, right of the top left corner.
+        Square("RoundedRectStartsOnTopEdge",
+               "<rect x='2' y='2' width='16' height='16' rx='4' fill='none' stroke='lime' stroke-width='2' "
+               "stroke-dasharray='4 100'/>",
+               {{8, 2, kLime, 8}, {2, 8, kWhite, 8}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    StrokeUnits, FidelityTest,
+    testing::Values(
+        // 0.5em of a font size of 20 is 10 wide (it was 6, measured against a font size of 12).
+        Square("EmOfTheElementsFontSize",
+               "<g font-size='20'><line x1='0' y1='10' x2='20' y2='10' stroke='lime' stroke-width='0.5em'/></g>",
+               {{10, 4, kWhite, 8}, {10, 5, kLime, 8}, {10, 14, kLime, 8}, {10, 15, kWhite, 8}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    TransformOrigin, FidelityTest,
+    testing::Values(
+        // scale(2) about 10 10 takes the 10 x 10 square to -10..10: the lower right stays white.
+        Square("Length", "<rect width='10' height='10' fill='lime' transform='scale(2)' transform-origin='10 10'/>",
+               {{5, 5, kLime, 0}, {15, 15, kWhite, 0}}),
+        // Keywords, the vertical one first, are of the viewport: about its lower right corner the
+        // square at 5..10 grows to 0..10.
+        FidelityCase{"KeywordsOfTheViewport",
+                     Svg("10", "10",
+                         "<rect x='5' y='5' width='5' height='5' fill='lime' transform='scale(2)' "
+                         "transform-origin='bottom right'/>"),
+                     10,
+                     10,
+                     {{2, 2, kLime, 0}}},
+        // A length after a vertical keyword is not valid: the origin stays 0 0.
+        FidelityCase{"InvalidValueKeepsZero",
+                     Svg("10", "10",
+                         "<rect x='5' y='5' width='5' height='5' fill='lime' transform='scale(2)' "
+                         "transform-origin='top 10'/>"),
+                     10,
+                     10,
+                     {{2, 2, kWhite, 0}}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    ContextPaint, FidelityTest,
+    testing::Values(
+        // A square marker filled with the stroke of its line (it was black).
+        Square("MarkerTakesTheShapesStroke",
+               "<marker id='m' markerWidth='6' markerHeight='6' refX='3' refY='3' markerUnits='userSpaceOnUse'>"
+               "<rect width='6' height='6' fill='context-stroke'/></marker>"
+               "<line x1='4' y1='10' x2='16' y2='10' stroke='lime' marker-start='url(#m)'/>",
+               {{2, 8, kLime, 0}}),
+        Square("UseCopyTakesTheUsesFill",
+               "<defs><rect id='r' " + kFull + "fill='context-fill'/></defs><use href='#r' fill='lime'/>",
+               {{10, 10, kLime, 0}}),
+        // The <use>'s gradient is laid over the <use>'s box in its own user space, not in that of the
+        // scaled square it copies: lime above the middle, blue below.
+        Square("GradientInTheContextsSpace",
+               "<linearGradient id='g' x2='0' y2='1'><stop offset='0.5' stop-color='lime'/>"
+               "<stop offset='0.5' stop-color='blue'/></linearGradient><defs><rect id='r' width='10' height='10' "
+               "fill='context-fill' transform='scale(2)'/></defs><use href='#r' fill='url(#g)'/>",
+               {{10, 5, kLime, 0}, {10, 15, RGB(0, 0, 255), 0}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(CssColor, FidelityTest,
+                         testing::Values(
+                             // Components apart by spaces, alpha after a slash (both were black).
+                             Square("SpaceSeparatedWithAlpha",
+                                    "<rect width='10' height='20' fill='rgb(0 255 0)'/>"
+                                    "<rect x='10' width='10' height='20' fill='rgb(0 255 0 / 50%)'/>",
+                                    {{5, 10, kLime, 0}, {15, 10, RGB(127, 255, 127), 2}})),
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    MarkerShorthand, FidelityTest,
+    testing::Values(
+        // From a style sheet it marks both ends of the upper line; as an attribute it is nothing.
+        Square("FromStyleSheetNotAttribute",
+               "<style>.a { marker: url(#m) }</style><marker id='m' markerWidth='6' markerHeight='6' refX='3' "
+               "refY='3' markerUnits='userSpaceOnUse'><rect width='6' height='6' fill='lime'/></marker>"
+               "<line class='a' x1='4' y1='5' x2='16' y2='5' stroke='black'/>"
+               "<line x1='4' y1='15' x2='16' y2='15' stroke='black' marker='url(#m)'/>",
+               {{2, 3, kLime, 0}, {18, 3, kLime, 0}, {2, 13, kWhite, 0}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(Inherit, FidelityTest,
+                         testing::Values(
+                             // opacity="inherit" takes the group's 0.5, and the group's own applies as well: a quarter.
+                             Square("OpacityTakesTheParents",
+                                    "<g opacity='0.5'><rect " + kFull + "fill='lime' opacity='inherit'/></g>",
+                                    {{10, 10, RGB(191, 255, 191), 2}})),
+                         CaseName);
+
+} // namespace

@@ -1,0 +1,322 @@
+// Text as the renderer draws it with the Liberation fonts of the test prefix: which face a family
+// list comes to, kerning, and the text features of the patched library; paint-order, which shapes
+// follow too.
+#include "render/raster.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A rendered drawing's pixels, 0x00BBGGRR, row by row from the top.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    bool operator==(const Picture& other) const
+    {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+};
+
+// The columns and rows that hold a pixel darker than light grey; right < left when there is none.
+struct InkBox {
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+
+    bool Empty() const { return right < left; }
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+};
+
+// Draws an SVG of width x height user units, with the given content, at its own size on white.
+Picture Draw(const std::string& body, int width = 240, int height = 80)
+{
+    TempDir dir;
+    const std::wstring path = dir.Write(L"text.svg", Svg(std::to_string(width), std::to_string(height), body));
+    int fittedWidth = 0;
+    int fittedHeight = 0;
+    Picture picture;
+    HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), width, height, DisplayOptions(), &fittedWidth, &fittedHeight);
+    DibView view;
+    if (!bitmap || !ViewDib(bitmap, &view)) {
+        ADD_FAILURE() << "no picture for " << body;
+        if (bitmap)
+            DeleteObject(bitmap);
+        return picture;
+    }
+    picture.width = view.width;
+    picture.height = view.height;
+    for (int y = 0; y < view.height; ++y) {
+        for (int x = 0; x < view.width; ++x)
+            picture.pixels.push_back(view.Pixel(x, y));
+    }
+    DeleteObject(bitmap);
+    return picture;
+}
+
+InkBox FindInk(const Picture& picture)
+{
+    InkBox box{picture.width, picture.height, -1, -1};
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t pixel = picture.At(x, y);
+            if (GetRValue(pixel) < 160 || GetGValue(pixel) < 160 || GetBValue(pixel) < 160) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+    }
+    return box;
+}
+
+std::string Text(const std::string& attributes, const std::string& content = "Hamburg")
+{
+    return "<text x='10' y='50' font-size='32' " + attributes + ">" + content + "</text>";
+}
+
+struct SameDrawing {
+    const char* what;
+    std::string drawn;
+    std::string expected;
+};
+
+void ExpectSameDrawings(const std::vector<SameDrawing>& cases)
+{
+    for (const SameDrawing& c : cases) {
+        const Picture drawn = Draw(c.drawn);
+        EXPECT_FALSE(FindInk(drawn).Empty()) << c.what << ": no text drawn";
+        EXPECT_TRUE(drawn == Draw(c.expected)) << c.what;
+    }
+}
+
+TEST(TextFonts, FamilyNotInstalledIsDrawnWithAnInstalledFaceOfItsKind)
+{
+    // The prefix has neither Arial nor Times New Roman nor Courier New, only Liberation fonts.
+    const std::string sans = Text("font-family='Liberation Sans'");
+    const std::string serif = Text("font-family='Liberation Serif'");
+    const std::string mono = Text("font-family='Liberation Mono'");
+    ExpectSameDrawings({
+        {"no family", Text(""), sans},
+        {"unknown family", Text("font-family='No Such Family'"), sans},
+        {"sans-serif", Text("font-family='sans-serif'"), sans},
+        {"system-ui", Text("font-family='system-ui'"), sans},
+        {"serif", Text("font-family='serif'"), serif},
+        {"unknown serif family", Text("font-family='Times, No Such Sans'"), serif},
+        {"monospace", Text("font-family='monospace'"), mono},
+        {"a generic family of the list before a stand-in", Text("font-family=\"'Courier', serif\""), serif},
+        {"first installed of the list", Text("font-family=\"'No Such', 'Liberation Mono', serif\""), mono},
+    });
+}
+
+TEST(TextFonts, WeightAndStyleChooseTheClosestFace)
+{
+    const std::string regular = Text("font-family='Liberation Sans'");
+    const std::string bold = Text("font-family='Liberation Sans' font-weight='bold'");
+    const std::string italic = Text("font-family='Liberation Sans' font-style='italic'");
+    ASSERT_FALSE(Draw(regular) == Draw(bold));
+    ASSERT_FALSE(Draw(regular) == Draw(italic));
+    ExpectSameDrawings({
+        {"700", Text("font-family='Liberation Sans' font-weight='700'"), bold},
+        {"600 takes the heavier face", Text("font-family='Liberation Sans' font-weight='600'"), bold},
+        {"900", Text("font-family='Liberation Sans' font-weight='900'"), bold},
+        {"300 takes the lighter, else the next heavier face", Text("font-family='Liberation Sans' font-weight='300'"),
+         regular},
+        {"500 takes 400 before 700", Text("font-family='Liberation Sans' font-weight='500'"), regular},
+        {"bolder than 400", Text("font-family='Liberation Sans' font-weight='bolder'"), bold},
+        {"lighter than 800 is 700",
+         "<g font-weight='800'>" + Text("font-family='Liberation Sans' font-weight='lighter'") + "</g>", bold},
+        {"lighter than 400 is 100",
+         "<g font-weight='bold'><g font-weight='normal'>" +
+             Text("font-family='Liberation Sans' font-weight='lighter'") + "</g></g>",
+         regular},
+        {"a weight that is no step of 100 is left out", Text("font-family='Liberation Sans' font-weight='650'"),
+         regular},
+        {"oblique takes the italic face", Text("font-family='Liberation Sans' font-style='oblique'"), italic},
+        {"family names ignore case", Text("font-family='LIBERATION serif, monospace' font-weight='bold'"),
+         Text("font-family='Liberation Serif' font-weight='bold'")},
+    });
+}
+
+TEST(TextKerning, PairsOfOneFontAreKernedAcrossRuns)
+{
+    // Liberation Sans kerns A and V, V and A, closer together.
+    const std::string font = "font-family='Liberation Sans' ";
+    const InkBox kerned = FindInk(Draw(Text(font, "AVAVAV")));
+    const InkBox unkerned = FindInk(Draw(Text(font + "font-kerning='none'", "AVAVAV")));
+    ASSERT_FALSE(kerned.Empty());
+    EXPECT_LE(kerned.Width(), unkerned.Width() - 8);
+
+    // A tspan boundary or a dx moves the following run by the pair's kerning, as if the text
+    // were drawn at once.
+    EXPECT_EQ(FindInk(Draw(Text(font, "AV<tspan>A</tspan>V<tspan fill='black'>AV</tspan>"))).Width(), kerned.Width());
+    EXPECT_EQ(FindInk(Draw(Text(font + "dx='0 1 1 1 1 1'", "AVAVAV"))).Width(), kerned.Width() + 5);
+
+    ExpectSameDrawings({
+        {"kerning length", Text(font + "kerning='0'", "AVAVAV"), Text(font + "font-kerning='none'", "AVAVAV")},
+        {"font-kerning in style", Text(font + "style='font-kerning: none'", "AVAVAV"),
+         Text(font + "font-kerning='none'", "AVAVAV")},
+        // An absolute position begins a new chunk: V is not kerned against the A before it.
+        {"absolute x", Text(font + "x='10 40'", "AV"), Text(font + "x='10 40' font-kerning='none'", "AV")},
+    });
+}
+
+std::string OnPath(const std::string& path, const std::string& textPathAttributes, const std::string& content)
+{
+    return "<defs><path id='p' d='" + path + "'/><g id='g'/></defs>" +
+           "<text font-family='Liberation Sans' font-size='32'><textPath " + textPathAttributes + ">" + content +
+           "</textPath></text>";
+}
+
+TEST(TextPath, CharactersAreLaidAlongTheShapeNamed)
+{
+    // Along a straight path the text stands as it would on that baseline.
+    const InkBox line = FindInk(Draw(Text("font-family='Liberation Sans'", "Hamburg")));
+    const InkBox alongLine = FindInk(Draw(OnPath("M 10 50 L 230 50", "href='#p'", "Hamburg")));
+    ASSERT_FALSE(line.Empty());
+    EXPECT_NEAR(alongLine.left, line.left, 1);
+    EXPECT_NEAR(alongLine.right, line.right, 1);
+    EXPECT_NEAR(alongLine.top, line.top, 1);
+    EXPECT_NEAR(alongLine.bottom, line.bottom, 1);
+
+    // Down a vertical path the word lies turned a quarter clockwise, its letters rising to the right
+    // of the path (descenders cross it), beginning at its start.
+    const InkBox down = FindInk(Draw(OnPath("M 200 5 L 200 235", "href='#p'", "Hamburg"), 240, 240));
+    EXPECT_GT(down.Height(), 2 * down.Width());
+    EXPECT_GE(down.top, 5);
+    EXPECT_GE(down.left, 200 - 10);
+    EXPECT_LE(down.right, 200 + 32);
+    EXPECT_GE(down.right, 200 + 16);
+
+    // startOffset moves the text along the path, by a length or a share of the path's length.
+    const InkBox offset = FindInk(Draw(OnPath("M 10 50 L 230 50", "href='#p' startOffset='20'", "Hamburg")));
+    EXPECT_NEAR(offset.left, line.left + 20, 1);
+    EXPECT_EQ(FindInk(Draw(OnPath("M 10 50 L 210 50", "href='#p' startOffset='10%'", "Hamburg"))).left, offset.left);
+
+    // Characters whose middle lies beyond the end of the path are left out.
+    const InkBox shortPath = FindInk(Draw(OnPath("M 10 50 L 60 50", "href='#p'", "Hamburg")));
+    EXPECT_LT(shortPath.right, 60 + 16);
+    EXPECT_LT(shortPath.Width(), line.Width() / 2);
+}
+
+TEST(TextPath, NothingIsDrawnWithoutAShape)
+{
+    for (const std::string& attributes : {std::string(""), std::string("href='#g'"), std::string("href='#none'")}) {
+        EXPECT_TRUE(FindInk(Draw(OnPath("M 10 50 L 230 50", attributes, "Hamburg"))).Empty()) << attributes;
+    }
+}
+
+TEST(TextLayout, CollapsedSpaceAtTheEndIsNotAligned)
+{
+    const std::string anchored = "font-family='Liberation Sans' x='230' text-anchor='end'";
+    const Picture bare = Draw(Text(anchored, "Hamburg"));
+    ExpectSameDrawings({
+        {"line break and indent before the end", Text(anchored, "\n    Hamburg\n  "), Text(anchored, "Hamburg")},
+        {"space in a tspan at the end", Text(anchored, "Hamburg<tspan> </tspan>"), Text(anchored, "Hamburg")},
+    });
+    // Preserved, the space keeps its place and moves the word to the left.
+    EXPECT_LT(FindInk(Draw(Text(anchored + " xml:space='preserve'", "Hamburg "))).right, FindInk(bare).right - 4);
+}
+
+TEST(TextLayout, BaselineShiftFollowsTheFontAndTheNesting)
+{
+    // Liberation Sans raises superscripts by 977 and lowers subscripts by 283 of its 2048 units.
+    const std::string font = "font-family='Liberation Sans'";
+    auto low = [&](const std::string& content) {
+        return "<text x='10' y='90' font-size='32' " + font + ">" + content + "</text>";
+    };
+    const int top = FindInk(Draw(low("H"), 240, 120)).top;
+    const struct {
+        const char* content;
+        double raised;
+    } cases[] = {
+        {"<tspan baseline-shift='super'>H</tspan>", 32.0 * 977 / 2048},
+        {"<tspan baseline-shift='sub'>H</tspan>", -32.0 * 283 / 2048},
+        {"<tspan baseline-shift='super'><tspan baseline-shift='super'>H</tspan></tspan>", 2 * 32.0 * 977 / 2048},
+        {"<tspan baseline-shift='super'><tspan baseline-shift='inherit'>H</tspan></tspan>", 2 * 32.0 * 977 / 2048},
+        {"<tspan baseline-shift='10'><tspan baseline-shift='-25%'>H</tspan></tspan>", 10 - 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(top - FindInk(Draw(low(c.content), 240, 120)).top, c.raised, 1.0) << c.content;
+
+    // On the text element it has no baseline to shift from.
+    EXPECT_TRUE(Draw(Text(font + " baseline-shift='super'")) == Draw(Text(font)));
+}
+
+TEST(TextDecoration, LinesArePaintedByTheElementThatAsksForThem)
+{
+    // Liberation Sans: underline 67 units below the baseline, 150 thick; strike-through 530
+    // above it, 102 thick; 2048 units to the em. The text's baseline is at y 50, 32 units high.
+    const std::string font = "font-family='Liberation Sans' font-size='32'";
+    const int underline = 50 + 67 * 32 / 2048;
+    const int strikeout = static_cast<int>(50 - 530.0 * 32 / 2048);
+    const Picture underlined = Draw("<g text-decoration='underline'><text x='10' y='50' fill='#00ff00' " + font +
+                                    "><tspan fill='#0000ff'>Hamburg</tspan></text></g>");
+    const InkBox word = FindInk(Draw("<text x='10' y='50' " + font + ">Hamburg</text>"));
+    for (int x = word.left + 2; x < word.left + word.Width() / 2; x += 7)
+        EXPECT_EQ(underlined.At(x, underline), RGB(0, 255, 0)) << x;
+
+    // The line through is drawn over the glyphs, here in the colour of the tspan that asks for it.
+    const Picture struck = Draw("<text x='10' y='50' " + font +
+                                "><tspan fill='#ff0000' text-decoration='line-through'>I<tspan "
+                                "fill='#0000ff'>I</tspan></tspan></text>");
+    const InkBox stems = FindInk(Draw("<text x='10' y='50' " + font + ">II</text>"));
+    EXPECT_EQ(struck.At(stems.right - 1, strikeout), RGB(255, 0, 0));
+    EXPECT_EQ(struck.At(stems.right - 1, strikeout + 6), RGB(0, 0, 255));
+
+    // Lines set apart by commas are no valid value.
+    EXPECT_TRUE(Draw(Text("font-family='Liberation Sans' text-decoration='underline,overline'")) ==
+                Draw(Text("font-family='Liberation Sans'")));
+}
+
+TEST(PaintOrder, StrokeFirstLeavesTheFillWhole)
+{
+    // A stroke wider than the letters covers their fill unless it is painted first, also the
+    // stroke of a following tspan.
+    const std::string font = "font-family='Liberation Sans' font-size='32' fill='#0000ff' stroke='#ff0000' "
+                             "stroke-width='14'";
+    const InkBox stems = FindInk(Draw("<text x='10' y='50' font-family='Liberation Sans' font-size='32'>II</text>"));
+    const int firstStem = stems.left + 1;
+    const int y = 40;
+    EXPECT_EQ(Draw("<text x='10' y='50' " + font + ">I<tspan>I</tspan></text>").At(firstStem, y), RGB(255, 0, 0));
+    for (const std::string& text :
+         {"<text x='10' y='50' paint-order='stroke' " + font + ">I<tspan>I</tspan></text>",
+          "<g paint-order='stroke markers'><text x='10' y='50' " + font + ">I<tspan>I</tspan></text></g>",
+          "<text x='10' y='50' " + font + " style='paint-order: stroke'>II</text>"}) {
+        EXPECT_EQ(Draw(text).At(firstStem, y), RGB(0, 0, 255)) << text;
+    }
+    // A layer named twice makes no valid value.
+    EXPECT_EQ(Draw("<text x='10' y='50' paint-order='stroke stroke' " + font + ">II</text>").At(firstStem, y),
+              RGB(255, 0, 0));
+
+    // Shapes: the inner half of the stroke lies under the fill.
+    const std::string rect = "<rect x='40' y='20' width='100' height='40' fill='#0000ff' stroke='#ff0000' "
+                             "stroke-width='10' ";
+    EXPECT_EQ(Draw(rect + "/>").At(42, 40), RGB(255, 0, 0));
+    EXPECT_EQ(Draw(rect + "paint-order='stroke'/>").At(42, 40), RGB(0, 0, 255));
+    EXPECT_EQ(Draw(rect + "paint-order='stroke'/>").At(37, 40), RGB(255, 0, 0));
+}
+
+TEST(TextLayout, TrefDrawsTheTextOfTheElementItNames)
+{
+    const std::string defs = "<defs><text id='t'>Ham<tspan fill='red'>burg</tspan></text><g id='g'/></defs>";
+    const std::string font = "font-family='Liberation Sans'";
+    ExpectSameDrawings({
+        {"tref", defs + Text(font, "<tref href='#t'/>"), Text(font, "Hamburg")},
+        {"tref with a position", defs + Text(font, "x<tref x='120' href='#t'/>"),
+         Text(font, "x<tspan x='120'>Hamburg</tspan>")},
+    });
+    EXPECT_TRUE(FindInk(Draw(defs + Text(font, "<tref href='#g'/><tref href='#none'/>"))).Empty());
+}
+
+} // namespace
