@@ -2,8 +2,8 @@
 //
 //   lumetra-bench [--quick] [--only <section>] <folder or file>
 //
-// Sections: paths, compositor, zoom, throughput, system, filters, peak. Records go to standard output, one
-// tab-separated line each, first field the record kind; scripts/bench turns them into tables.
+// Sections: paths, compositor, zoom, burst, parallel, throughput, system, filters, peak, copy. Records go to
+// standard output, one tab-separated line each, first field the record kind; scripts/bench turns them into tables.
 // --quick runs every section once on tiny sizes, to prove the program still works.
 // Exit codes: 0 every section wrote records, 1 some section wrote none, 2 bad usage.
 #include "bench/sections.h"
@@ -59,8 +59,9 @@ int wmain(int argc, wchar_t** argv)
         int (*run)(const std::vector<BenchFile>&, const BenchOptions&);
     } sections[] = {
         {L"paths", RunRenderPaths},     {L"compositor", RunCompositor}, {L"zoom", RunZoom},
-        {L"throughput", RunThroughput}, {L"system", RunSystemCalls},    {L"filters", RunFilters},
-        {L"peak", RunPeakMemory},       {L"copy", RunCopy},
+        {L"burst", RunBurst},           {L"parallel", RunParallel},     {L"throughput", RunThroughput},
+        {L"system", RunSystemCalls},    {L"filters", RunFilters},       {L"peak", RunPeakMemory},
+        {L"copy", RunCopy},
     };
     int status = 0;
     for (const Section& section : sections) {

@@ -177,6 +177,45 @@ def zoom_section(records):
     return text, max(steps) if steps else float("nan")
 
 
+def burst_section(records):
+    rows = [[name, size, notches, renders, ms, f"{w}x{h}"]
+            for category, name, size, notches, renders, ms, w, h in records["burst"]]
+    text = "### A burst of wheel notches posted at once to an 1800x1000 window\n\n"
+    text += table(["file", "bytes", "notches", "renders", "ms until repainted", "bitmap after"], rows)
+    renders = max((int(r[3]) for r in rows), default=float("nan"))
+    slowest = max((float(r[4]) for r in rows), default=float("nan"))
+    return text, renders, slowest
+
+
+def parallel_section(records):
+    rows, ratios, est4, est8, differing = [], [], [], [], set()
+    for category, name, size, w, h, threads, bands, serial, parallel, diff, four, eight in records["parallel"]:
+        ratio = float(parallel) / float(serial) if float(serial) > 0 else float("nan")
+        ratios.append(ratio)
+        if four:
+            est4.append(float(four) / float(serial))
+            est8.append(float(eight) / float(serial))
+        if int(diff):
+            differing.add(name)
+        rows.append([name, size, f"{w}x{h}", threads, bands, serial, parallel, fmt(ratio, 3), diff,
+                     four or "", eight or ""])
+    same_checked = 0
+    for category, name, size, w, h, diff in records["parallel-same"]:
+        same_checked += 1
+        if int(diff):
+            differing.add(name)
+    text = "## Large renders in bands on all processors\n\n"
+    text += table(["file", "size", "picture", "threads", "bands", "one thread ms", "bands ms", "bands/one",
+                   "differing renders", "4 threads ms (est.)", "8 threads ms (est.)"], rows)
+    text += (f"\n{same_checked} more files rendered whole and in bands of 37 and 101 rows at the viewer's size; "
+             f"files whose banded picture differs anywhere: {len(differing)}"
+             + (" (" + ", ".join(sorted(differing)) + ")" if differing else "") + ".\n"
+             "The estimates for 4 and 8 threads schedule the bands' own times on one thread as the shared "
+             "counter hands them out.\n")
+    return text, median(ratios), float(len(differing)) if rows or same_checked else float("nan"), \
+        median(est4), median(est8)
+
+
 def throughput_section(records):
     rows, rates = [], {}
     for threads, files, total, made, rate in records["throughput"]:
@@ -226,9 +265,7 @@ def copy_section(records):
     for size, name, width, height, total, render, encode, png in records["copy"]:
         times[size] = float(total)
         rows.append([size, name, f"{width}x{height}", total, render, encode, png])
-    text = "### Copy to the clipboard
-
-"
+    text = "### Copy to the clipboard\n\n"
     text += table(["size", "file", "pixels", "whole copy ms", "render ms", "PNG encoding ms", "PNG bytes"], rows)
     return text, times
 
@@ -313,6 +350,8 @@ def main():
     paths = Paths(records)
     comp_text, comp = compositor_section(records)
     zoom_text, zoom_max = zoom_section(records)
+    burst_text, burst_renders, burst_ms = burst_section(records)
+    parallel_text, parallel_ratio, parallel_differing, est4, est8 = parallel_section(records)
     tput_text, rates = throughput_section(records)
     peak_text, per_pixel = peak_section(records)
     filter_text, blur_ms = filter_section(records)
@@ -324,7 +363,16 @@ def main():
         ("view_overhead_median", median(paths.ratios((VIEW_CASE,))), "at most 1.05"),
         ("composite_vs_memcpy_1080p", comp.get("1080p", float("nan")), "at most 1.5"),
         ("composite_vs_memcpy_8k", comp.get("8k", float("nan")), "at most 1.5"),
+        ("overhead_median_heavy", median([r["ours"] / r["floor"] for r in paths.rows if r["floor"] >= 1.0]),
+         "at most 1.05; files where lunasvg alone needs 1 ms or more"),
         ("zoom_step_ms_max", zoom_max, ""),
+        ("render_parallel_vs_serial_large", parallel_ratio,
+         "at most 0.6 on 2 processors; median over the large files at the viewer's size and at 8192"),
+        ("render_parallel_identical", parallel_differing, "must be 0: files whose banded picture differs"),
+        ("render_parallel_est_4t", est4, "estimated from the bands' times, viewer size"),
+        ("render_parallel_est_8t", est8, "estimated from the bands' times, viewer size"),
+        ("wheel_burst_renders", burst_renders, "at most 2 (15 notches at once, most of any large file)"),
+        ("wheel_burst_ms", burst_ms, "wall time of that burst, slowest file"),
         ("thumbs_per_s_1t", rates.get("1", float("nan")), ""),
         ("thumbs_per_s_2t", rates.get("2", float("nan")), ""),
         ("peak_bytes_per_pixel", per_pixel, "minimum 7 + file bytes a pixel"),
@@ -353,8 +401,8 @@ def main():
     text += overhead_section(paths, (VIEW_CASE,), "Viewer")
     text += "\n" + profile_section(paths)
     text += "\n" + system_section(records)
-    text += "\n" + comp_text + "\n" + zoom_text + "\n" + tput_text + "\n" + filter_text + "\n" + peak_text
-    text += "\n" + copy_text
+    text += "\n" + comp_text + "\n" + zoom_text + "\n" + burst_text + "\n" + parallel_text + "\n" + tput_text
+    text += "\n" + filter_text + "\n" + peak_text + "\n" + copy_text
     text += "\n" + peer_text
     text += "\n![time against pixel count and file size](bench.png)\n"
     with open(args.md, "w", encoding="utf-8") as f:

@@ -15,6 +15,15 @@ int RunCompositor(const std::vector<BenchFile>& files, const BenchOptions& optio
 // One zoom step in a 1920x1080 viewer window, per file.
 int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options);
 
+// Fifteen wheel notches posted at once to an 1800x1000 viewer window, per large file: the renders
+// they caused and the wall time until the window had repainted.
+int RunBurst(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// Every file at the viewer's size rendered whole and in bands of odd heights (the pictures must be
+// the same bytes), and the large ones timed on one thread and in bands on all, at the viewer's size
+// and at the cap, with what 4 and 8 threads would give from the bands' own times.
+int RunParallel(const std::vector<BenchFile>& files, const BenchOptions& options);
+
 // Thumbnails per second through the export the file manager calls, on one and on two threads.
 int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options);
 

@@ -19,6 +19,10 @@ constexpr int kWindowHeight = 1080;
 // The file manager's threads have 1 MB stacks; the thumbnail path must do with that.
 constexpr SIZE_T kThreadStack = 1 << 20;
 constexpr int kThumbSide = 96;
+// The burst: a spun wheel's notches in a window of the size the slow zoom was first seen in.
+constexpr int kBurstWidth = 1800;
+constexpr int kBurstHeight = 1000;
+constexpr int kBurstNotches = 15;
 
 void Pump()
 {
@@ -125,6 +129,46 @@ int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options)
             ListCloseWindow(viewer);
         Pump();
         Progress("zoom: %s", file.name.c_str());
+    }
+    DestroyWindow(parent);
+    Pump();
+    return records;
+}
+
+int RunBurst(const std::vector<BenchFile>& files, const BenchOptions& options)
+{
+    const std::vector<BenchFile> chosen = FilesOf(files, {"large"});
+    HWND parent = CreateParent();
+    if (!parent)
+        return 0;
+    MoveWindow(parent, 0, 0, kBurstWidth, kBurstHeight, FALSE);
+    Pump();
+    const int notches = options.quick ? 3 : kBurstNotches;
+    int records = 0;
+    for (const BenchFile& file : chosen) {
+        std::wstring path = file.path;
+        HWND viewer = ListLoadW(parent, &path[0], 0);
+        Pump();
+        ViewerState* state = viewer ? GetViewerState(viewer) : nullptr;
+        if (state && state->bitmap) {
+            POINT at = {kBurstWidth / 2, kBurstHeight / 2};
+            ClientToScreen(viewer, &at);
+            const unsigned before = state->renders;
+            const double start = Now();
+            for (int i = 0; i < notches; ++i)
+                PostMessageW(viewer, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(at.x, at.y));
+            Pump();
+            UpdateWindow(viewer);
+            const double seconds = Now() - start;
+            Emit({"burst", file.category, file.name, std::to_string(file.bytes), std::to_string(notches),
+                  std::to_string(state->renders - before), Fixed(seconds * 1e3, 1), std::to_string(state->bitmapWidth),
+                  std::to_string(state->bitmapHeight)});
+            ++records;
+        }
+        if (viewer)
+            ListCloseWindow(viewer);
+        Pump();
+        Progress("burst: %s", file.name.c_str());
     }
     DestroyWindow(parent);
     Pump();

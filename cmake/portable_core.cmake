@@ -3,6 +3,7 @@
 # the native fuzz build (tests/fuzz) compile the same list.
 set(LUMETRA_PORTABLE_SOURCES
     render/animation.cpp
+    render/bands.cpp
     render/composite.cpp
     render/composite_straight.cpp
     render/drawing.cpp

@@ -2,8 +2,10 @@
 #include "export/export_image.h"
 
 #include "base/paths.h"
+#include "render/band_threads.h"
 #include "render/fit.h"
 #include "render/large_stack.h"
+#include "render/source.h"
 #include "render/source_file.h"
 
 #include <windows.h>
@@ -39,14 +41,15 @@ bool TargetFolder(const wchar_t* targetPath, wchar_t (&folder)[kPathLength])
 
 lunasvg::Bitmap RenderForExport(const wchar_t* sourcePath, int width, int height, uint32_t background)
 {
-    std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath);
+    uint32_t nesting = 0;
+    std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath, &nesting);
     if (!document)
         return {};
     // The same test as the display's: a drawing without a usable size shows nothing, so it exports
     // nothing either (the file may have changed since it was shown).
     if (!HasUsableSize(document->width(), document->height()))
         return {};
-    return document->renderToBitmap(width, height, background);
+    return RenderPicture(*document, width, height, background, BandThreadsFor(nesting > kInlineNesting));
 }
 
 lunasvg::Bitmap RenderOnLargeStack(const wchar_t* sourcePath, int width, int height, uint32_t background)

@@ -5,7 +5,8 @@
 #include "render/source.h"
 
 lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
-                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge)
+                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge,
+                              const BandThreads& threads)
 {
     std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size, nesting);
     bytes.reset();
@@ -23,5 +24,5 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, u
     // lunasvg would derive a missing side from the aspect ratio; an empty side means no picture.
     if (fitted.width <= 0 || fitted.height <= 0)
         return {};
-    return document->renderToBitmap(fitted.width, fitted.height, 0);
+    return RenderPicture(*document, fitted.width, fitted.height, 0, threads);
 }

@@ -1,6 +1,7 @@
 // The display rasterizer: an SVG file fitted into a pixel box as an opaque 24-bit DIB section.
 #include "render/raster.h"
 
+#include "render/band_threads.h"
 #include "render/composite.h"
 #include "render/drawing.h"
 #include "render/large_stack.h"
@@ -41,7 +42,7 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_
     // tree is released when RenderDrawing returns, before the display bitmap is made.
     try {
         rendered = RenderDrawing(std::move(bytes), size, nesting, boxWidth, boxHeight, fittedWidth, fittedHeight,
-                                 options.allowEnlarge);
+                                 options.allowEnlarge, BandThreadsFor(nesting > kInlineNesting));
     } catch (...) {
         return nullptr;
     }

@@ -47,13 +47,16 @@ std::unique_ptr<uint8_t[]> ReadDrawingText(const wchar_t* path, uint32_t* size)
     return text;
 }
 
-std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path)
+std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path, uint32_t* nesting)
 {
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return nullptr;
-    return ParseSource(bytes.get(), size, SourceNesting(bytes.get(), size));
+    const uint32_t depth = SourceNesting(bytes.get(), size);
+    if (nesting)
+        *nesting = depth;
+    return ParseSource(bytes.get(), size, depth);
 }
 
 bool DetectAnimationInFile(const wchar_t* path)

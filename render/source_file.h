@@ -25,8 +25,8 @@ constexpr uint32_t kMaxInflatedSize = 32u << 20;
 std::unique_ptr<uint8_t[]> ReadDrawingText(const wchar_t* path, uint32_t* size);
 
 // Reads and parses the file; the buffer is freed before returning. Call it on a large stack
-// unless the drawing is known to be shallow.
-std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path);
+// unless the drawing is known to be shallow. nesting, if given, receives how deeply it nests.
+std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path, uint32_t* nesting = nullptr);
 
 // DetectAnimation over the drawing's text after any UTF-8 byte order mark; false for a file that
 // cannot be read.

@@ -8,6 +8,8 @@
 //   cmd <c> <p>               ListSendCommand
 //   wait <ms>                 let messages and timers run
 //   wheel <delta> <x> <y>     mouse wheel at a client point
+//   burst <n> <delta> <x> <y> n wheel messages posted at once, then handled; prints
+//                             burst <renders> <ms>: the renders the window made for them
 //   key <vk>                  key press (virtual-key code, decimal or 0x hex)
 //   drag <x1> <y1> <x2> <y2>  left-button drag
 //   click <x> <y>             left click
@@ -27,8 +29,10 @@
 #include "base/lister_api.h"
 #include "resources/resource.h"
 #include "viewer/toolbar_math.h"
+#include "viewer/viewer_state.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
@@ -232,6 +236,23 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
         POINT at = {x, y};
         ClientToScreen(host->viewer, &at);
         SendMessageW(host->viewer, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(at.x, at.y));
+    } else if (verb == L"burst") {
+        int count = 0, delta = 0;
+        if (!(words >> count >> delta >> x >> y) || count < 1)
+            return false;
+        POINT at = {x, y};
+        ClientToScreen(host->viewer, &at);
+        const auto rendersSoFar = [] {
+            return static_cast<unsigned>(reinterpret_cast<uintptr_t>(GetPropW(host->viewer, kRenderCountProperty)));
+        };
+        const unsigned before = rendersSoFar();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i)
+            PostMessageW(host->viewer, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(at.x, at.y));
+        PumpPending();
+        UpdateWindow(host->frame);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("burst %u %.1f\n", rendersSoFar() - before, ms);
     } else if (verb == L"key") {
         std::wstring code;
         if (!(words >> code))

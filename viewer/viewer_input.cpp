@@ -5,6 +5,8 @@
 #include "viewer/toolbar.h"
 #include "viewer/viewer_ops.h"
 
+#include <windowsx.h>
+
 namespace {
 
 constexpr WPARAM kKeyF = 0x46;
@@ -19,6 +21,52 @@ bool PressToolbarButtonAt(ViewerState* state, HWND window, int x, int y)
     if (button)
         RunToolbarButton(state, window, *button);
     return button.has_value();
+}
+
+bool IsZoomKey(WPARAM key, int* step)
+{
+    switch (key) {
+    case VK_ADD:
+    case VK_OEM_PLUS:
+        *step = 1;
+        return true;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS:
+        *step = -1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A render of a large drawing takes seconds, and the notches turned meanwhile wait in the queue:
+// those already there become part of this step instead of a render each. Adds their deltas and
+// moves the anchor to the latest pointer; only wheel messages are taken, others keep their turn.
+int TakeQueuedWheel(HWND window, int* screenX, int* screenY)
+{
+    int delta = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE)) {
+        delta += GET_WHEEL_DELTA_WPARAM(msg.wParam);
+        *screenX = GET_X_LPARAM(msg.lParam);
+        *screenY = GET_Y_LPARAM(msg.lParam);
+    }
+    return delta;
+}
+
+// The same for zoom key presses (auto-repeat) waiting behind this one, up to the first other key
+// press, which keeps its place after them.
+int TakeQueuedZoomKeys(HWND window)
+{
+    int steps = 0;
+    MSG msg;
+    int step = 0;
+    while (PeekMessageW(&msg, window, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) &&
+           IsZoomKey(msg.wParam, &step)) {
+        PeekMessageW(&msg, window, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_NOYIELD);
+        steps += step;
+    }
+    return steps;
 }
 
 } // namespace
@@ -69,8 +117,11 @@ void OnMouseWheel(ViewerState* state, HWND window, int delta, int screenX, int s
 {
     if (!state->bitmap)
         return;
+    delta += TakeQueuedWheel(window, &screenX, &screenY);
     POINT point = {screenX, screenY};
     ScreenToClient(window, &point);
+    // The sum becomes one step of zoom x 1.1^steps, one float power as for a single message of
+    // several notches, with one render, one repaint and one fit notification.
     const int steps = TakeWheelSteps(&state->wheelRemainder, delta);
     if (steps != 0)
         ApplyZoom(state, window, steps, point.x, point.y);
@@ -84,12 +135,15 @@ bool OnKeyDown(ViewerState* state, HWND window, WPARAM key)
         return true;
     case VK_ADD:
     case VK_OEM_PLUS:
-        ApplyZoom(state, window, 1, state->lastMouseX, state->lastMouseY);
-        return true;
     case VK_SUBTRACT:
-    case VK_OEM_MINUS:
-        ApplyZoom(state, window, -1, state->lastMouseX, state->lastMouseY);
+    case VK_OEM_MINUS: {
+        int step = 0;
+        IsZoomKey(key, &step);
+        const int steps = step + TakeQueuedZoomKeys(window);
+        if (steps != 0)
+            ApplyZoom(state, window, steps, state->lastMouseX, state->lastMouseY);
         return true;
+    }
     case kKeyC:
         // Ctrl+C when Lister passes the key on; as the host's copy command, it says nothing.
         if (GetKeyState(VK_CONTROL) >= 0)

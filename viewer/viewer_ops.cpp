@@ -103,6 +103,8 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
     options.allowEnlarge = !state->shrinkOnly;
     state->bitmap =
         RenderToDisplayBitmap(state->path, box.width, box.height, options, &state->bitmapWidth, &state->bitmapHeight);
+    ++state->renders;
+    SetPropW(window, kRenderCountProperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state->renders)));
     state->viewWidth = area.width;
     state->viewHeight = area.height;
     ClampStateScroll(state, area.width, area.height);

@@ -7,6 +7,9 @@
 
 constexpr UINT_PTR kThemeTimerId = 1;
 constexpr UINT kThemeTimerPeriod = 1000;
+// The window property holding how many renders the window has asked for, so that a host in the
+// same process (the stand-in host, the benchmark) can count them without an export of its own.
+constexpr wchar_t kRenderCountProperty[] = L"lumetra.renders";
 
 struct ViewerState {
     HBITMAP bitmap = nullptr;
@@ -32,6 +35,8 @@ struct ViewerState {
     bool checkerboard = false;
     // Of the window at its last layout: the toolbar, the notice bar and the texts scale with it.
     int dpi = 96;
+    // Renders asked for since the window was made, also kept in kRenderCountProperty.
+    unsigned renders = 0;
     wchar_t path[kPathLength] = {};
 };
 

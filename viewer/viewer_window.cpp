@@ -19,6 +19,7 @@ LRESULT OnDestroy(HWND window, ViewerState* state)
     if (!state)
         return 0;
     KillTimer(window, kThemeTimerId);
+    RemovePropW(window, kRenderCountProperty);
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     if (state->bitmap)
         DeleteObject(state->bitmap);

@@ -1,12 +1,15 @@
 // Thumbnails on four threads beside a zooming window, under ThreadSanitizer: each of four threads
 // parses, renders and composites a set of drawings over and over, text and filters included, so that
 // the font set-up and the filters' colour tables at first use are raced; a fifth renders one drawing
-// at changing sizes. Every picture must
-// hash like the same picture rendered alone afterwards.
+// at changing sizes; a sixth parses a drawing with text, a pattern, a mask, a clip path, group
+// opacity, <use>, markers, an image, an SVG image, a filter and a blend mode again and again and
+// renders each in bands on three threads at once. Every picture must hash like the same picture
+// rendered alone afterwards.
 //
 //   tsan_stress [iterations]    iterations a thumbnail thread (default 2000)
 //
 // Exits 0 when every hash matched; ThreadSanitizer reports races on its own (and exits 66).
+#include "render/bands.h"
 #include "render/composite.h"
 #include "render/drawing.h"
 #include "render/source.h"
@@ -43,6 +46,28 @@ constexpr size_t kZoomDrawing = 1;
 constexpr int kZoomSides[] = {24, 37, 61, 96, 150, 233, 360, 512, 300, 180, 110, 70, 40};
 constexpr int kThumbnailSide = 96;
 constexpr int kThumbnailThreads = 4;
+
+// Rendered in bands: everything that draws through a layer, a tile, glyphs or an image.
+const char kBandDrawing[] =
+    R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="97" height="61">
+<defs><linearGradient id="g" x2="0.3" y2="1"><stop offset="0" stop-color="#f40"/><stop offset="1" stop-color="#04f" stop-opacity="0.4"/></linearGradient>
+<pattern id="p" width="7.3" height="5.1" patternUnits="userSpaceOnUse" patternTransform="rotate(17)"><circle cx="3" cy="2.5" r="2.2" fill="url(#g)"/></pattern>
+<mask id="m"><rect width="97" height="61" fill="#fff"/><circle cx="48" cy="30" r="17" fill="#333"/></mask>
+<clipPath id="c"><path d="M3 3Q90 0 80 58T5 40Z"/></clipPath>
+<marker id="k" markerWidth="6" markerHeight="6" refX="3" refY="3" orient="auto"><path d="M0 0L6 3L0 6z" fill="#909"/></marker>
+<g id="u"><ellipse rx="6.3" ry="2.9" fill="url(#g)" stroke="#000" stroke-dasharray="1.3 0.9"/></g></defs>
+<rect x="1.3" y="0.7" width="94" height="59.2" fill="url(#p)" mask="url(#m)"/>
+<g opacity="0.55" clip-path="url(#c)"><rect width="97" height="61" fill="url(#g)"/><path d="M0 61C30 -20 60 80 97 0" stroke="#222" stroke-width="3.1" fill="none"/></g>
+<use xlink:href="#u" x="20.4" y="47.7"/><use xlink:href="#u" x="71.1" y="12.2"/>
+<polyline points="8,9 30,21 41,6 60,19" fill="none" stroke="#0a0" marker-mid="url(#k)" marker-end="url(#k)"/>
+<text x="6" y="38" font-family="sans-serif" font-size="15.3" stroke="#f80" stroke-width="0.4">Band Ag</text>
+<filter id="b" x="-0.5" y="-0.5" width="2" height="2"><feGaussianBlur stdDeviation="2.3"/><feOffset dx="1.5" dy="2"/></filter><circle cx="30" cy="14" r="9" fill="#a50" filter="url(#b)"/><rect x="40" y="20" width="30" height="25" fill="#39f" style="mix-blend-mode:multiply"/><image x="2" y="44" width="31" height="16" href="data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHdpZHRoPSIyMCIgaGVpZ2h0PSIxMiI+PGcgb3BhY2l0eT0iMC43Ij48Y2lyY2xlIGN4PSI4IiBjeT0iNiIgcj0iNSIgZmlsbD0iI2MwYyIvPjxyZWN0IHg9IjkiIHk9IjIiIHdpZHRoPSI5IiBoZWlnaHQ9IjgiIGZpbGw9IiMwY2MiLz48L2c+PC9zdmc+"/>
+<image x="60.2" y="33.1" width="31.7" height="21.3" preserveAspectRatio="none" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAYAAACddGYaAAAAH0lEQVR4nGNgYDjx/7/GiQaGgBP/Gf4DOQxAzn8gBwCjBw2aFAr5rAAAAABJRU5ErkJggg=="/>
+</svg>)svg";
+constexpr int kBandWidth = 531;
+constexpr int kBandHeight = 334;
+constexpr BandPlan kBandPlan = {12, 28};
+constexpr int kBandThreads = 3;
 
 uint64_t Hash(const uint8_t* bytes, size_t size)
 {
@@ -107,6 +132,34 @@ void Record(Seen* seen, size_t drawing, int side, const Picture& picture)
     list.push_back(picture);
 }
 
+bool RunOnStdThreads(int count, void (*body)(void*), void* context)
+{
+    std::vector<std::thread> others;
+    for (int i = 1; i < count; ++i)
+        others.emplace_back(body, context);
+    body(context);
+    for (std::thread& thread : others)
+        thread.join();
+    return true;
+}
+
+// A fresh document each time, so that the state lunasvg computes on first use is computed anew
+// before every banded render.
+uint64_t RenderBandDrawing(bool banded)
+{
+    const std::unique_ptr<lunasvg::Document> document = lunasvg::Document::loadFromData(kBandDrawing);
+    if (!document)
+        return 0;
+    BandThreads threads;
+    threads.count = kBandThreads;
+    threads.run = RunOnStdThreads;
+    const lunasvg::Bitmap bitmap = banded ? RenderInBands(*document, kBandWidth, kBandHeight, 0, kBandPlan, threads)
+                                          : document->renderToBitmap(kBandWidth, kBandHeight, 0);
+    if (bitmap.isNull())
+        return 0;
+    return Hash(bitmap.data(), static_cast<size_t>(bitmap.stride()) * bitmap.height());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,10 +169,10 @@ int main(int argc, char** argv)
     std::atomic<bool> thumbnailsDone{false};
     Seen seen[kThumbnailThreads + 1];
 
-    // All five start together, before anything has loaded a font.
+    // All six start together, before anything has loaded a font.
     auto waitForAll = [&] {
         ready.fetch_add(1);
-        while (ready.load() < kThumbnailThreads + 1)
+        while (ready.load() < kThumbnailThreads + 2)
             std::this_thread::yield();
     };
     std::vector<std::thread> threads;
@@ -132,6 +185,12 @@ int main(int argc, char** argv)
                 ++seen[t].renders;
             }
         });
+    std::vector<uint64_t> bandHashes;
+    std::thread bands([&] {
+        waitForAll();
+        for (long i = 0; i < iterations / 20 + 1; ++i)
+            bandHashes.push_back(RenderBandDrawing(true));
+    });
     std::thread zoom([&] {
         waitForAll();
         for (size_t i = 0; !thumbnailsDone.load() || i < std::size(kZoomSides); ++i) {
@@ -144,6 +203,7 @@ int main(int argc, char** argv)
         thread.join();
     thumbnailsDone.store(true);
     zoom.join();
+    bands.join();
 
     // The same pictures rendered alone, one at a time.
     int mismatches = 0;
@@ -161,6 +221,14 @@ int main(int argc, char** argv)
                 }
         }
     }
+    const uint64_t bandAlone = RenderBandDrawing(false);
+    for (uint64_t hash : bandHashes)
+        if (hash != bandAlone) {
+            ++mismatches;
+            std::printf("banded picture hash %016llx, whole alone %016llx\n", static_cast<unsigned long long>(hash),
+                        static_cast<unsigned long long>(bandAlone));
+        }
+    std::printf("%zu banded renders on %d threads each\n", bandHashes.size(), kBandThreads);
     for (size_t d = 0; d < kDrawingCount; ++d) {
         const Picture solo = Render(kDrawings[d], kThumbnailSide);
         std::printf("drawing %zu: %dx%d, %zu pixels not white\n", d, solo.width, solo.height, solo.inked);

@@ -123,6 +123,17 @@ def main():
         _, _, rows = decode_png(shot)
         check(rows[250][10] == (0x24, 0x24, 0x24), "dark background not shown after the settings step")
 
+    # A burst: fifteen notches posted at once are one step with one render and one fit
+    # notification; a burst of one is a step of its own, and a half notch renders nothing.
+    code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300",
+                       "--script", "burst 15 120 200 150; burst 1 -120 200 150; burst 1 60 200 150")
+    lines = stdout.splitlines()
+    check(code == 0, "burst script exited %d" % code)
+    check([line for line in lines if line.startswith("fit")] == ["fit 1", "fit 0", "fit 0"],
+          "burst script printed %r" % stdout)
+    check([line.split()[1] for line in lines if line.startswith("burst")] == ["1", "1", "0"],
+          "burst renders: %r" % stdout)
+
     # Copy: the host's copy command puts the rendering on the clipboard; its PNG keeps the
     # transparency (the right half of the fixture is transparent).
     clip = os.path.join(args.work, "clip.png")

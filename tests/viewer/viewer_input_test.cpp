@@ -201,6 +201,72 @@ TEST_F(ViewerInputTest, WheelZoomsAboutPointer)
     EXPECT_NEAR(after * State()->bitmapWidth, before * State()->bitmapWidth, 1.0f);
 }
 
+// Notches and zoom keys already queued when one is handled join it: one step of their sum, one
+// render, one fit notification, about the latest pointer; a lone one is a step of its own.
+TEST_F(ViewerInputTest, QueuedNotchesAndKeysBecomeOneStep)
+{
+    struct Case {
+        const char* name;
+        int notches; // wheel messages of 120 posted at once (0: none)
+        int lastX;   // pointer of the last one
+        int keys;    // zoom-in keys with auto-repeat posted at once (0: none)
+        int steps;   // the one step they become
+    } cases[] = {
+        {"one notch", 1, 300, 0, 1},
+        {"fifteen notches", 15, 300, 0, 15},
+        {"anchor of the last", 6, 50, 0, 6},
+        {"key repeats", 0, 0, 5, 5},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(4000, 3000)))) << c.name;
+        ResetToFit(State(), viewer_);
+        TakeFits();
+        const unsigned renders = State()->renders;
+        const float start = State()->zoom;
+        // What separate steps would reach, one float step at a time.
+        float separate = start;
+        for (int i = 0; i < c.steps; ++i)
+            separate = SteppedZoom(separate, 1);
+        const int anchorX = c.notches ? c.lastX : State()->lastMouseX;
+        const float fraction = (State()->scrollX + anchorX - CentreMargin(400, State()->bitmapWidth)) /
+                               static_cast<float>(State()->bitmapWidth);
+        for (int i = 0; i < c.notches; ++i) {
+            POINT at = {i + 1 == c.notches ? c.lastX : 300, 150};
+            ClientToScreen(viewer_, &at);
+            PostMessageW(viewer_, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(at.x, at.y));
+        }
+        for (int i = 0; i < c.keys; ++i)
+            PostMessageW(viewer_, WM_KEYDOWN, VK_ADD, i == 0 ? 1 : 0x40000001);
+        EXPECT_EQ(TakeFits(), std::vector<int>{0}) << c.name;
+        EXPECT_EQ(State()->renders, renders + 1) << c.name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(GetPropW(viewer_, kRenderCountProperty)), State()->renders) << c.name;
+        // One float power of the sum, as one message of that many notches gives.
+        EXPECT_EQ(State()->zoom, SteppedZoom(start, c.steps)) << c.name;
+        EXPECT_NEAR(State()->zoom, separate, separate * 1e-5f) << c.name;
+        EXPECT_NEAR((State()->scrollX + anchorX) / static_cast<float>(State()->bitmapWidth), fraction,
+                    1.0f / State()->bitmapWidth)
+            << c.name;
+        EXPECT_EQ(State()->wheelRemainder, 0) << c.name;
+        ListCloseWindow(viewer_);
+    }
+}
+
+// A key that is not a zoom key ends the run of queued zoom keys and keeps its place after them.
+TEST_F(ViewerInputTest, QueuedZoomKeysStopAtOtherKeys)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(4000, 3000))));
+    ResetToFit(State(), viewer_);
+    TakeFits();
+    const unsigned renders = State()->renders;
+    for (WPARAM key : {WPARAM(VK_ADD), WPARAM(VK_OEM_PLUS), WPARAM(VK_SUBTRACT), WPARAM(VK_ADD), WPARAM('F'),
+                       WPARAM(VK_OEM_MINUS), WPARAM(VK_SUBTRACT)})
+        PostMessageW(viewer_, WM_KEYDOWN, key, 0x40000001);
+    // +2 (one render), F (fit, one render), -2 (one render).
+    EXPECT_EQ(TakeFits(), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(State()->renders, renders + 3);
+    EXPECT_EQ(State()->zoom, SteppedZoom(1.0f, -2));
+}
+
 TEST_F(ViewerInputTest, WheelWithoutPictureIsIgnored)
 {
     ASSERT_TRUE(Load(dir_.Write(L"bad.svg", "broken")));
