@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/utf8.h"
+
 struct BenchOptions {
     // A few iterations on tiny sizes: keeps the program working in CI, measures nothing.
     bool quick = false;
@@ -27,8 +29,6 @@ std::vector<BenchFile> ListBenchFiles(const std::wstring& root);
 
 // The files of one category; all of them when the folder has no such category.
 std::vector<BenchFile> FilesOf(const std::vector<BenchFile>& files, const std::vector<std::string>& categories);
-
-std::string Narrow(const std::wstring& text);
 
 // Seconds from an arbitrary origin, at the resolution of the performance counter.
 double Now();

@@ -86,71 +86,78 @@ double TimeThumbnails(const std::vector<BenchFile>& files, size_t total, int thr
     return seconds;
 }
 
-} // namespace
-
-int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options)
+// Opens each file in a viewer window in parent, as Lister does, hands it to visit with the seconds
+// ListLoadW took, and closes it; at the end parent goes too. Returns the records visit made.
+int ForEachViewer(HWND parent, const std::vector<BenchFile>& files, const char* section,
+                  const std::function<int(const BenchFile&, HWND, ViewerState*, double)>& visit)
 {
-    const std::vector<BenchFile> chosen = FilesOf(files, {"large"});
-    HWND parent = CreateParent();
-    if (!parent)
-        return 0;
-    Pump();
-    const int steps = options.quick ? 2 : 5;
     int records = 0;
-    for (const BenchFile& file : chosen) {
+    for (const BenchFile& file : files) {
         std::wstring path = file.path;
         const double start = Now();
         HWND viewer = ListLoadW(parent, &path[0], 0);
         const double loadSeconds = Now() - start;
         Pump();
-        ViewerState* state = viewer ? GetViewerState(viewer) : nullptr;
-        if (!state || !state->bitmap) {
-            Emit({"zoom-none", file.category, file.name, std::to_string(file.bytes)});
-        } else {
-            const int fitWidth = state->bitmapWidth, fitHeight = state->bitmapHeight;
-            std::vector<double> times;
-            // In and out by turns about the centre, so every step renders about the fitted size.
-            for (int i = 0; i < steps; ++i) {
-                const double stepStart = Now();
-                ApplyZoom(state, viewer, i % 2 == 0 ? 1 : -1, state->viewWidth / 2, state->viewHeight / 2);
-                times.push_back(Now() - stepStart);
-                Pump();
-            }
-            double slowest = 0;
-            for (double t : times)
-                slowest = std::max(slowest, t);
-            Emit({"zoom", file.category, file.name, std::to_string(file.bytes), std::to_string(state->viewWidth),
-                  std::to_string(state->viewHeight), std::to_string(fitWidth), std::to_string(fitHeight),
-                  Fixed(loadSeconds * 1e3, 3), Fixed(Median(times) * 1e3, 3), Fixed(slowest * 1e3, 3),
-                  std::to_string(steps)});
-            ++records;
-        }
+        records += visit(file, viewer, viewer ? GetViewerState(viewer) : nullptr, loadSeconds);
         if (viewer)
             ListCloseWindow(viewer);
         Pump();
-        Progress("zoom: %s", file.name.c_str());
+        Progress("%s: %s", section, file.name.c_str());
     }
     DestroyWindow(parent);
     Pump();
     return records;
 }
 
+} // namespace
+
+int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options)
+{
+    HWND parent = CreateParent();
+    if (!parent)
+        return 0;
+    Pump();
+    const int steps = options.quick ? 2 : 5;
+    return ForEachViewer(parent, FilesOf(files, {"large"}), "zoom",
+                         [&](const BenchFile& file, HWND viewer, ViewerState* state, double loadSeconds) {
+                             if (!state || !state->bitmap) {
+                                 Emit({"zoom-none", file.category, file.name, std::to_string(file.bytes)});
+                                 return 0;
+                             }
+                             const int fitWidth = state->bitmapWidth, fitHeight = state->bitmapHeight;
+                             std::vector<double> times;
+                             // In and out by turns about the centre, so every step renders about the fitted size.
+                             for (int i = 0; i < steps; ++i) {
+                                 const double stepStart = Now();
+                                 ApplyZoom(state, viewer, i % 2 == 0 ? 1 : -1, state->viewWidth / 2,
+                                           state->viewHeight / 2);
+                                 times.push_back(Now() - stepStart);
+                                 Pump();
+                             }
+                             double slowest = 0;
+                             for (double t : times)
+                                 slowest = std::max(slowest, t);
+                             Emit({"zoom", file.category, file.name, std::to_string(file.bytes),
+                                   std::to_string(state->viewWidth), std::to_string(state->viewHeight),
+                                   std::to_string(fitWidth), std::to_string(fitHeight), Fixed(loadSeconds * 1e3, 3),
+                                   Fixed(Median(times) * 1e3, 3), Fixed(slowest * 1e3, 3), std::to_string(steps)});
+                             return 1;
+                         });
+}
+
 int RunBurst(const std::vector<BenchFile>& files, const BenchOptions& options)
 {
-    const std::vector<BenchFile> chosen = FilesOf(files, {"large"});
     HWND parent = CreateParent();
     if (!parent)
         return 0;
     MoveWindow(parent, 0, 0, kBurstWidth, kBurstHeight, FALSE);
     Pump();
     const int notches = options.quick ? 3 : kBurstNotches;
-    int records = 0;
-    for (const BenchFile& file : chosen) {
-        std::wstring path = file.path;
-        HWND viewer = ListLoadW(parent, &path[0], 0);
-        Pump();
-        ViewerState* state = viewer ? GetViewerState(viewer) : nullptr;
-        if (state && state->bitmap) {
+    return ForEachViewer(
+        parent, FilesOf(files, {"large"}), "burst",
+        [&](const BenchFile& file, HWND viewer, ViewerState* state, double) {
+            if (!state || !state->bitmap)
+                return 0;
             POINT at = {kBurstWidth / 2, kBurstHeight / 2};
             ClientToScreen(viewer, &at);
             const unsigned before = state->renders;
@@ -163,16 +170,8 @@ int RunBurst(const std::vector<BenchFile>& files, const BenchOptions& options)
             Emit({"burst", file.category, file.name, std::to_string(file.bytes), std::to_string(notches),
                   std::to_string(state->renders - before), Fixed(seconds * 1e3, 1), std::to_string(state->bitmapWidth),
                   std::to_string(state->bitmapHeight)});
-            ++records;
-        }
-        if (viewer)
-            ListCloseWindow(viewer);
-        Pump();
-        Progress("burst: %s", file.name.c_str());
-    }
-    DestroyWindow(parent);
-    Pump();
-    return records;
+            return 1;
+        });
 }
 
 int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options)

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-std::wstring Widen(const std::string& text);
-std::string Narrow(const std::wstring& text);
+#include "support/utf8.h"
 
 // A fresh folder under the temporary directory, removed with everything in it at the end.
 class TempDir {
