@@ -105,12 +105,11 @@ bool SettingsFileToRead(wchar_t (&path)[kPathLength])
 
 bool SaveSettingsFile(DisplaySettings settings)
 {
+    wchar_t existing[kPathLength];
+    if (SettingsFileToRead(existing))
+        return SaveDisplaySettings(existing, settings);
     SettingsPlaces places;
     FindSettingsPlaces(&places);
-    if (places.besidePlugin && IsFile(places.besidePluginPath))
-        return SaveDisplaySettings(places.besidePluginPath, settings);
-    if (places.inHostFolder && IsFile(places.inHostFolderPath))
-        return SaveDisplaySettings(places.inHostFolderPath, settings);
     // No file yet: beside the plugin, unless its folder refuses to take one.
     if (SaveDisplaySettings(places.besidePlugin ? places.besidePluginPath : nullptr, settings))
         return true;

@@ -30,6 +30,7 @@
 #include "resources/resource.h"
 #include "viewer/toolbar_math.h"
 #include "viewer/viewer_state.h"
+#include "viewer/window_dpi.h"
 
 #include <atomic>
 #include <chrono>
@@ -201,26 +202,12 @@ bool DriveModal(const wchar_t* className, const wchar_t* title, const std::funct
     return found;
 }
 
-// The DPI the plugin's window has, found as the plugin finds it.
-int ViewerDpi()
-{
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    if (getDpiForWindow && getDpiForWindow(host->viewer) > 0)
-        return static_cast<int>(getDpiForWindow(host->viewer));
-    HDC dc = GetDC(host->viewer);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(host->viewer, dc);
-    return dpi > 0 ? dpi : 96;
-}
-
 // A click in the middle of the button, where the plugin's own geometry puts it.
 void ClickToolbarButton(ToolbarButton button)
 {
     RECT client;
     GetClientRect(host->viewer, &client);
-    const ButtonRect rect = ToolbarButtonRect(client.right, button, ViewerDpi());
+    const ButtonRect rect = ToolbarButtonRect(client.right, button, WindowDpi(host->viewer));
     const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
     SendMouse(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
     SendMouse(WM_LBUTTONUP, 0, x, y);

@@ -9,6 +9,7 @@
 #include "render/raster.h"
 #include "settings/settings.h"
 #include "viewer/palette.h"
+#include "viewer/window_dpi.h"
 
 #include <cwchar>
 
@@ -44,21 +45,6 @@ void SetViewerPath(ViewerState* state, const wchar_t* fileName)
     const size_t length = wcsnlen(fileName, kPathLength - 1);
     wmemcpy(state->path, fileName, length);
     state->path[length] = L'\0';
-}
-
-int WindowDpi(HWND window)
-{
-    // Looked up at run time: systems before Windows 10 1607 have no GetDpiForWindow.
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(window)) : 0;
-    if (dpi <= 0) {
-        HDC dc = GetDC(window);
-        dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
-        ReleaseDC(window, dc);
-    }
-    return dpi > 0 ? dpi : kBaseDpi;
 }
 
 Size ClientImageArea(const ViewerState* state, HWND window)

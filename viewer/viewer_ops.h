@@ -4,10 +4,8 @@
 
 #include "viewer/view_math.h"
 #include "viewer/viewer_state.h"
+#include "viewer/window_dpi.h"
 
-// The window's DPI: the monitor's for a DPI-aware host where the system can tell it per window,
-// else the DPI of the window's device context.
-int WindowDpi(HWND window);
 
 // The image area of the window's client rectangle: less the notice bar of an animated drawing.
 Size ClientImageArea(const ViewerState* state, HWND window);
