@@ -134,17 +134,16 @@ ensure_wineprefix() {
     done
 }
 
-# A prefix of the lane set to another DPI (LogPixels), beside its own; the tests use the same.
+# A prefix of the lane set to another DPI (LogPixels), made from its own (scripts/wine_prefix.py);
+# the tests use the same.
 ensure_dpi_prefix() {
     local lane="$1" dpi="$2" build prefix
     build="$(lane_build "$lane")"
     prefix="$build/wineprefix-dpi$dpi"
     [ -f "$prefix/system.reg" ] && return 0
-    log "creating the Wine prefix $prefix at $dpi DPI"
-    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" wineboot -i >/dev/null 2>&1
-    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
-        /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-    LUMETRA_WINEPREFIX="$prefix" "$build/wine-run" wineserver -w
+    log "making the Wine prefix $prefix at $dpi DPI"
+    python3 "$ROOT/scripts/wine_prefix.py" derive "$build/wine-run" "$build/wineprefix" "$prefix" -- \
+        reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
 }
 
 # Runs a command under a virtual X display with one Wine server a lane for all its programs.

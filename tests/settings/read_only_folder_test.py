@@ -9,7 +9,7 @@ the test's own, and the host's settings file lies in a writable folder.
   and a second viewer window shows the theme saved.
 
 Wine's server opens files for its programs, so the runs use a prefix of their own whose server
-starts inside the namespace and sees the folder read-only. Read-only mounts need root (or sudo
+starts inside the namespace and sees the folder read-only (made from the lane's own). Read-only mounts need root (or sudo
 without a password); without them the test fails, saying so."""
 
 import argparse
@@ -20,6 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from pngio import read_png  # noqa: E402
+from wine_prefix import derive  # noqa: E402
 from wine_paths import wine_path  # noqa: E402
 
 # Runs the rest of its arguments with the folder in $1 bound read-only over itself.
@@ -67,8 +68,7 @@ def inside(args):
     if os.access(plugin_folder, os.W_OK) and not os.statvfs(plugin_folder).f_flag & os.ST_RDONLY:
         print("read-only folder: the plugin's folder is writable")
         return 1
-    if not os.path.exists(os.path.join(args.prefix, "system.reg")):
-        run(["wineboot", "-i"], quiet=True)
+    derive(args.runner, args.base_prefix, args.prefix)
     # This prefix's server starts here, in the namespace, writing nowhere.
     run(["wineserver", "-p"], quiet=True)
     run(["cmd.exe", "/c", "exit"], quiet=True)
@@ -109,7 +109,7 @@ def inside(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("runner", "host", "plugin", "tests", "work", "prefix"):
+    for option in ("runner", "host", "plugin", "tests", "work", "base-prefix", "prefix"):
         parser.add_argument("--" + option, required=True)
     parser.add_argument("--inside", action="store_true")
     args = parser.parse_args()

@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """The viewer on screens scaled to 150 % and 200 %: the test program's HighDpiTest cases, run in a
 Wine prefix of this lane's own for each DPI (LogPixels 144 and 192 under HKCU\\Control Panel\\Desktop),
-made on the first run and kept in the build tree. A skipped case fails the run."""
+made on the first run from the lane's own prefix and kept in the build tree. A skipped case fails
+the run."""
 
 import argparse
 import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from wine_prefix import derive  # noqa: E402
+
 DPIS = (144, 192)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("runner", "tests", "prefix-base"):
+    for option in ("runner", "tests", "base-prefix", "prefix-base"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     failures = []
@@ -26,12 +30,9 @@ def main():
                                     stdout=subprocess.DEVNULL if quiet else subprocess.PIPE, stderr=subprocess.STDOUT)
             return result.returncode, result.stdout or ""
 
-        if not os.path.exists(os.path.join(prefix, "system.reg")):
-            run(["wineboot", "-i"])
-            run(["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
-                 "/f"])
-            # The prefix's server writes the registry out when it ends.
-            run(["wineserver", "-w"])
+        derive(args.runner, args.base_prefix, prefix,
+               ["reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                "/f"])
         # Its own server, started writing nowhere so that no pipe stays open behind the run.
         run(["wineserver", "-p"])
         run(["cmd.exe", "/c", "exit"])
