@@ -42,7 +42,6 @@ def shareable(relative, size):
 
 def copy_tree(base, partial):
     """Folders and symbolic links recreated, large Windows files linked, the rest copied."""
-    shutil.rmtree(partial, ignore_errors=True)
     for folder, folders, files in os.walk(base):
         relative_folder = os.path.relpath(folder, base)
         destination = os.path.normpath(os.path.join(partial, relative_folder))

@@ -8,9 +8,9 @@ the test's own, and the host's settings file lies in a writable folder.
 - The stand-in host with --ini: the settings step saves lumetra.ini beside the host's settings file,
   and a second viewer window shows the theme saved.
 
-Wine's server opens files for its programs, so the runs use a prefix of their own whose server
-starts inside the namespace and sees the folder read-only (made from the lane's own). Read-only mounts need root (or sudo
-without a password); without them the test fails, saying so."""
+Wine's server opens files for its programs, so the runs use a prefix of their own (made from the
+lane's own) whose server starts inside the namespace and sees the folder read-only. Read-only mounts
+need root (or sudo without a password); without them the test fails, saying so."""
 
 import argparse
 import os
