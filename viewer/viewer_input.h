@@ -10,8 +10,10 @@ constexpr UINT kMenuSettings = 2;
 constexpr UINT kMenuCopyImage = 3;
 
 void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y);
-void OnMouseMove(ViewerState* state, HWND window, int x, int y);
+void OnMouseMove(ViewerState* state, HWND window, int x, int y, bool leftButtonDown);
 void OnLeftButtonUp(ViewerState* state);
+// The window lost the mouse capture (another window took it, Alt+Tab): a drag ends there.
+void OnCaptureChanged(ViewerState* state);
 void OnLeftButtonDoubleClick(ViewerState* state, HWND window, int x, int y);
 void OnMouseWheel(ViewerState* state, HWND window, int delta, int screenX, int screenY);
 // True when the key is one of the viewer's own: the zoom and fit keys, and Ctrl+C, which copies.

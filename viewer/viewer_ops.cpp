@@ -42,9 +42,7 @@ ViewerState* GetViewerState(HWND window)
 
 void SetViewerPath(ViewerState* state, const wchar_t* fileName)
 {
-    const size_t length = wcsnlen(fileName, kPathLength - 1);
-    wmemcpy(state->path, fileName, length);
-    state->path[length] = L'\0';
+    state->path.assign(fileName);
 }
 
 Size ClientImageArea(const ViewerState* state, HWND window)
@@ -88,7 +86,7 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
     options.dark = state->dark;
     options.allowEnlarge = !state->shrinkOnly;
     state->bitmap =
-        RenderToDisplayBitmap(state->path, box.width, box.height, options, &state->bitmapWidth, &state->bitmapHeight);
+        RenderToDisplayBitmap(state->path.c_str(), box.width, box.height, options, &state->bitmapWidth, &state->bitmapHeight);
     ++state->renders;
     SetPropW(window, kRenderCountProperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state->renders)));
     state->viewWidth = area.width;
@@ -173,12 +171,12 @@ void OpenViewerSettings(HWND window)
 
 bool CopyViewerImage(const ViewerState* state, HWND window)
 {
-    return state->bitmap && CopyImageToClipboard(window, state->path, state->bitmapWidth, state->bitmapHeight);
+    return state->bitmap && CopyImageToClipboard(window, state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
 }
 
 void SaveViewerImage(const ViewerState* state, HWND window)
 {
     if (!state->bitmap)
         return;
-    SaveImageAs(GetAncestor(window, GA_ROOT), state->path, state->bitmapWidth, state->bitmapHeight);
+    SaveImageAs(GetAncestor(window, GA_ROOT), state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
 }

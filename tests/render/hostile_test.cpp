@@ -1,46 +1,16 @@
 // Files and conditions that must not take the host down: deep nesting, allocation failures.
-#include "render/nesting.h"
 #include "render/raster.h"
 
 #include "support/alloc_hook.h"
 #include "viewer/viewer_fixture.h"
 
+#include <lunasvg.h>
 #include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
 
 namespace {
-
-TEST(ElementNesting, CountsOpenElementsOnly)
-{
-    struct Case {
-        const char* text;
-        uint32_t depth;
-    } cases[] = {
-        {"", 0},
-        {"<svg/>", 0},
-        {"<svg></svg>", 1},
-        {"<svg><g><g/></g></svg>", 2},
-        {"<svg><g></g><g><g></g></g></svg>", 3},
-        {"<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'b'>]><svg></svg>", 1},
-        {"<svg><!-- <g><g><g> --></svg>", 1},
-        {"<svg><![CDATA[<g><g>]]></svg>", 1},
-        {"<svg><g a='>' b=\"<g>\"><g/></g></svg>", 2},
-        {"</g></g><svg>", 1},       // stray closes do not go below zero
-        {"<svg><g><g", 3},           // cut short
-        {"<svg>< g>", 2},
-    };
-    for (const Case& c : cases) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(c.text);
-        EXPECT_EQ(ElementNesting(bytes, static_cast<uint32_t>(strlen(c.text)), 100), c.depth) << c.text;
-    }
-    std::string deep;
-    for (int i = 0; i < 50; ++i)
-        deep += "<g>";
-    EXPECT_EQ(ElementNesting(reinterpret_cast<const uint8_t*>(deep.data()), static_cast<uint32_t>(deep.size()), 5),
-              6u);
-}
 
 std::string Nested(int depth)
 {
@@ -119,13 +89,15 @@ HBITMAP RenderMeasuringPeak(const std::wstring& path, double* peakMb)
     return bitmap;
 }
 
+// lunasvg's parser refuses a drawing nested deeper than its bound; up to it, the drawing renders
+// on the caller's 1 MB stack.
 TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 {
     TempDir dir;
     struct Case {
         int depth;
         bool picture;
-    } cases[] = {{100, true}, {3000, true}, {kMaxElementNesting - 2, true}, {kMaxElementNesting + 1, false},
+    } cases[] = {{100, true}, {LUNASVG_MAX_NESTING - 4, true}, {LUNASVG_MAX_NESTING, false}, {3000, false},
                  {200000, false}};
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
@@ -144,9 +116,10 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 
 // Small files that ask for a vast amount of work: copies of copies through <use>, a dash
 // pattern far finer than its path is long, a line of text that runs far off the picture, an arc
-// to a point beyond float range, a curve millions of pixels long. Each must give its picture from
-// a 1 MB thread while the memory it takes stays far below what the unbounded work would take
-// (gigabytes).
+// to a point beyond float range, a curve millions of pixels long. Each must answer on a 1 MB thread
+// while the memory it takes stays far below what the unbounded work would take (gigabytes): with
+// its picture, or, when a budget stopped it (copies, nesting), with none at all rather than a
+// picture drawn in part.
 TEST(HostileFiles, AmplifyingFilesStayBounded)
 {
     auto fanOut = [](int levels, int width) {
@@ -184,28 +157,29 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
     struct Case {
         const char* name;
         std::string body;
+        bool picture = true;
         int x = -1, y = -1; // a pixel to look at, if any
         COLORREF expected = 0;
     } cases[] = {
         {"use fan-out 2 x 10", fanOut(10, 2)},
-        {"use fan-out 10 x 10", fanOut(10, 10)},
-        {"use chain 3000", "<defs><rect id='g0' width='10' height='10'/>" + chain + "</defs><use href='#g3000'/>"},
-        {"dash 0.001 on a long path", dashed, 32, 32, RGB(0, 0, 0)},
+        {"use fan-out 10 x 10", fanOut(10, 10), false},
+        {"use chain 3000", "<defs><rect id='g0' width='10' height='10'/>" + chain + "</defs><use href='#g3000'/>",
+         false},
+        {"dash 0.001 on a long path", dashed, true, 32, 32, RGB(0, 0, 0)},
         {"a million characters on one line",
          "<text y='20' font-family='Liberation Sans' font-size='20'>" + std::string(1000000, 'a') + "</text>"},
         // An arc to a point whose square no float holds: its angles come out NaN, which once
         // became billions of curve segments (a 50-byte file took gigabytes and never ended).
         {"an arc to 3e38", "<rect width='1000' height='1000' fill='#ff0000'/><path d='M0.7 0 A0.8 0.7 0 0 0 3e38 0.1' "
-                           "stroke='#0000ff'/>", 32, 32, RGB(255, 0, 0)},
+                           "stroke='#0000ff'/>", true, 32, 32, RGB(255, 0, 0)},
         // A curve out to tens of millions of pixels: the rasterizer's sums of such coordinates
         // wrapped around in a 32-bit long and it swept billions of cells.
         {"a curve to 1.3e8", "<path d='M100 100 C0 0 0 0 130000000 62 Z' fill='#0000ff'/>"},
-        // Left out: walking it would overflow the stack.
+        // Its elements count on the nesting of the drawing that holds it.
         {"an SVG image nested 50,000 deep",
          "<rect width='1000' height='1000' fill='#ff0000'/><image width='1000' height='1000' "
-         "href=\"data:image/svg+xml," + PercentEncoded(deepImage) + "\"/>",
-         32, 32, RGB(255, 0, 0)},
-        {"100 copies of an SVG image whose copies fill their own budget", imageCopies},
+         "href=\"data:image/svg+xml," + PercentEncoded(deepImage) + "\"/>", false},
+        {"100 copies of an SVG image whose copies fill their own budget", imageCopies, false},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -213,7 +187,9 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         HBITMAP bitmap = RenderMeasuringPeak(dir.Write(L"amplified.svg", Svg("1000", "1000", c.body)), &peakMb);
         std::printf("%s: %s, working set peak +%.0f MB\n", c.name, bitmap ? "picture" : "none", peakMb);
         EXPECT_LT(peakMb, 512.0) << c.name;
-        ASSERT_NE(bitmap, nullptr) << c.name;
+        ASSERT_EQ(bitmap != nullptr, c.picture) << c.name;
+        if (!bitmap)
+            continue;
         if (c.x >= 0) {
             DibView view;
             ASSERT_TRUE(ViewDib(bitmap, &view));
