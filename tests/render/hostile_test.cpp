@@ -199,6 +199,27 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
     }
 }
 
+// A card deck as desktop card games ship them: one tree of <use> seven levels deep inside <defs>,
+// drawn by five <use> at the top. The copies of its definitions once spent the budget of copies
+// before the visible <use> elements were reached, and the deck came out white.
+TEST(HostileFiles, CardDeckOfNestedUseDrawsItsCards)
+{
+    double peakMb = 0.0;
+    HBITMAP bitmap = RenderMeasuringPeak(FixturePath(L"tigullio-international.svgz"), &peakMb);
+    std::printf("working set peak +%.0f MB\n", peakMb);
+    EXPECT_LT(peakMb, 200.0);
+    ASSERT_NE(bitmap, nullptr);
+    DibView view;
+    ASSERT_TRUE(ViewDib(bitmap, &view));
+    int drawn = 0;
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+            drawn += view.Pixel(x, y) != RGB(255, 255, 255);
+    // Cards cover most of the sheet: their faces, outlines and shadows.
+    EXPECT_GT(drawn, view.width * view.height / 4);
+    DeleteObject(bitmap);
+}
+
 // 72 million grey pixels packed into 70 KB of PNG, over a red square: an image that would take far
 // more memory than any display shows is left out, and the rest of the drawing is still drawn.
 TEST(HostileFiles, ImageDecodingToGigapixelsIsLeftOut)

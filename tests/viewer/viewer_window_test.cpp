@@ -277,20 +277,22 @@ TEST_F(ViewerWindowTest, SizeChangesRenderAgain)
     Resize(200, 300);
     EXPECT_EQ(State()->bitmapWidth, 200);
     EXPECT_EQ(State()->viewWidth, 200);
-    // An empty area keeps the picture.
-    HBITMAP kept = State()->bitmap;
+    // An empty area keeps the picture, without a render. (Renders are counted: a new bitmap may get
+    // the handle of the one deleted before it.)
+    unsigned renders = State()->renders;
     Resize(0, 0);
-    EXPECT_EQ(State()->bitmap, kept);
+    EXPECT_TRUE(State()->bitmap);
+    EXPECT_EQ(State()->renders, renders);
     EXPECT_EQ(State()->viewWidth, 200);
     // Same size, bitmap filling its box exactly: no render; otherwise a render.
     Resize(200, 100);
-    kept = State()->bitmap;
+    renders = State()->renders;
     SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(200, 100));
-    EXPECT_EQ(State()->bitmap, kept);
+    EXPECT_EQ(State()->renders, renders);
     Resize(200, 300);
-    kept = State()->bitmap;
+    renders = State()->renders;
     SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(200, 300));
-    EXPECT_NE(State()->bitmap, kept);
+    EXPECT_EQ(State()->renders, renders + 1);
 }
 
 TEST_F(ViewerWindowTest, TimerFollowsSettingsAndRepaintsOnlyOnChange)
