@@ -215,6 +215,8 @@ def cases():
     # Compressed drawings (.svgz): a bomb of a gigabyte in about a megabyte, one compressed twice,
     # streams damaged or cut short, and ten thousand members.
     yield "svgz-bomb-1gb", gzip_bomb(1 << 30)
+    # Plain text is capped as inflated text is: a drawing of a gigabyte is refused before it is read.
+    yield "plain-1gb", lambda out: plain_drawing(out, 1 << 30)
     small = svg('width="100" height="100"', '<rect width="50" height="50" fill="red"/>').encode()
     yield "svgz-nested", gzip.compress(gzip.compress(small))
     damaged = bytearray(gzip.compress(svg('width="100" height="100"', "<rect width='5' height='5'/>" * 200).encode()))
@@ -223,6 +225,17 @@ def cases():
     yield "svgz-truncated", gzip.compress(small)[:-20]
     yield "svgz-10000-members", gzip.compress(small[:-6]) + b"".join(gzip.compress(b"<!---->") for _ in range(10000)) \
         + gzip.compress(b"</svg>")
+
+
+def plain_drawing(out, size):
+    """A drawing of small squares, size bytes of text, written a piece at a time."""
+    out.write(f'{SVG} width="1000" height="1000">'.encode())
+    piece = "".join(f'<rect x="{i % 1000}" y="{i // 1000}" width="1" height="1"/>' for i in range(20000)).encode()
+    written = out.tell()
+    while written + len(piece) + 6 < size:
+        out.write(piece)
+        written += len(piece)
+    out.write(b" " * (size - written - 6) + b"</svg>")
 
 
 def gzip_bomb(size):
@@ -237,7 +250,10 @@ def generate(folder):
     for name, content in cases():
         path = os.path.join(folder, name + (".svgz" if name.startswith("svgz-") else ".svg"))
         with open(path, "wb") as out:
-            out.write(content if isinstance(content, bytes) else content.encode())
+            if callable(content):
+                content(out)
+            else:
+                out.write(content if isinstance(content, bytes) else content.encode())
         print(f"{name}: {os.path.getsize(path)} bytes")
 
 
