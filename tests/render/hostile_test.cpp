@@ -47,33 +47,7 @@ DisplayOptions ThumbnailOptions()
     return options;
 }
 
-struct ThumbOnSmallStack {
-    std::wstring path;
-    HBITMAP bitmap;
-};
-
-DWORD WINAPI RenderThumbJob(void* parameter)
-{
-    auto* job = static_cast<ThumbOnSmallStack*>(parameter);
-    int width = 0, height = 0;
-    job->bitmap = RenderToDisplayBitmap(job->path.c_str(), 64, 64, ThumbnailOptions(), &width, &height);
-    return 7;
-}
-
-// Renders as the file manager asks for thumbnails: on a thread with a 1 MB stack.
-HBITMAP RenderOn1MbThread(const std::wstring& path)
-{
-    ThumbOnSmallStack job = {path, nullptr};
-    HANDLE thread = CreateThread(nullptr, 1 << 20, RenderThumbJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    WaitForSingleObject(thread, INFINITE);
-    DWORD code = 0;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
-    EXPECT_EQ(code, 7u) << "the rendering thread did not return";
-    return job.bitmap;
-}
-
-// RenderOn1MbThread, and how far the working set's peak rose above the working set before it, in
+// ThumbnailOn1MbThread, and how far the working set's peak rose above the working set before it, in
 // MB. Wine keeps no peak of committed memory, but does of the working set; an earlier render's
 // peak can only make the figure larger.
 HBITMAP RenderMeasuringPeak(const std::wstring& path, double* peakMb)
@@ -81,7 +55,7 @@ HBITMAP RenderMeasuringPeak(const std::wstring& path, double* peakMb)
     PROCESS_MEMORY_COUNTERS before = {};
     before.cb = sizeof(before);
     GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
-    HBITMAP bitmap = RenderOn1MbThread(path);
+    HBITMAP bitmap = ThumbnailOn1MbThread(path);
     PROCESS_MEMORY_COUNTERS after = {};
     after.cb = sizeof(after);
     GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
@@ -101,7 +75,7 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
                  {200000, false}};
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        HBITMAP bitmap = RenderOn1MbThread(dir.Write(L"deep.svg", Nested(c.depth)));
+        HBITMAP bitmap = ThumbnailOn1MbThread(dir.Write(L"deep.svg", Nested(c.depth)));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("nesting %d: %s in %.2f s\n", c.depth, bitmap ? "picture" : "none", seconds);
         EXPECT_EQ(bitmap != nullptr, c.picture) << c.depth;

@@ -178,34 +178,13 @@ struct StackMeasure {
     }
 };
 
-struct ThumbJob {
-    std::wstring path;
-    HBITMAP bitmap = nullptr;
-};
-
-DWORD WINAPI ThumbOn1MbThread(void* parameter)
+// Whether a thumbnail on a 1 MB thread gave a picture.
+bool DrawsOn1MbThread(const std::wstring& path)
 {
-    auto* job = static_cast<ThumbJob*>(parameter);
-    DisplayOptions options;
-    options.allowEnlarge = true;
-    int width = 0, height = 0;
-    job->bitmap = RenderToDisplayBitmap(job->path.c_str(), 64, 64, options, &width, &height);
-    return 7;
-}
-
-// A thumbnail as the file manager asks for one: on a thread of its own with a 1 MB stack.
-bool ThumbnailOn1MbThread(const std::wstring& path)
-{
-    ThumbJob job{path};
-    HANDLE thread = CreateThread(nullptr, 1 << 20, ThumbOn1MbThread, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    WaitForSingleObject(thread, INFINITE);
-    DWORD code = 0;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
-    EXPECT_EQ(code, 7u) << "the thumbnail thread did not return";
-    if (job.bitmap)
-        DeleteObject(job.bitmap);
-    return job.bitmap != nullptr;
+    HBITMAP bitmap = ThumbnailOn1MbThread(path);
+    if (bitmap)
+        DeleteObject(bitmap);
+    return bitmap != nullptr;
 }
 
 // A thumbnail rendered on the calling thread (on a thread of its own when the caller's stack has no
@@ -252,9 +231,9 @@ TEST_P(RecursivePathTest, DeepestDrawingFitsTheRenderStackAndOneStepMoreGivesNoP
     EXPECT_LE(deepest, kRenderStackBytes);
 
     // As deep as it may go, the file manager's 1 MB thread draws it; one step more, nothing.
-    EXPECT_TRUE(ThumbnailOn1MbThread(dir_.Write(L"bound.svg", DrawingOf(path, low))));
+    EXPECT_TRUE(DrawsOn1MbThread(dir_.Write(L"bound.svg", DrawingOf(path, low))));
     const std::wstring beyond = dir_.Write(L"beyond.svg", DrawingOf(path, low + 1));
-    EXPECT_FALSE(ThumbnailOn1MbThread(beyond));
+    EXPECT_FALSE(DrawsOn1MbThread(beyond));
     ASSERT_TRUE(Load(beyond));
     EXPECT_FALSE(State()->bitmap);
 }
@@ -283,8 +262,8 @@ TEST(RecursivePaths, BoundsCompose)
     EXPECT_TRUE(Draws(dir.Write(L"groups.svg", within130Groups("<rect width='64' height='64'/>"))));
     EXPECT_TRUE(Draws(dir.Write(L"chain.svg", DrawingOf(clipChain, 130))));
     EXPECT_TRUE(Draws(dir.Write(L"image.svg", DrawingOf(image, 130))));
-    EXPECT_FALSE(ThumbnailOn1MbThread(dir.Write(L"composed.svg", within130Groups(clipChain.drawing(130)))));
-    EXPECT_FALSE(ThumbnailOn1MbThread(dir.Write(L"composed.svg", within130Groups(image.drawing(130)))));
+    EXPECT_FALSE(DrawsOn1MbThread(dir.Write(L"composed.svg", within130Groups(clipChain.drawing(130)))));
+    EXPECT_FALSE(DrawsOn1MbThread(dir.Write(L"composed.svg", within130Groups(image.drawing(130)))));
 }
 
 } // namespace
