@@ -7,8 +7,11 @@
 #include <lunasvg.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -192,6 +195,123 @@ TEST(HostileFiles, CardDeckOfNestedUseDrawsItsCards)
     // Cards cover most of the sheet: their faces, outlines and shadows.
     EXPECT_GT(drawn, view.width * view.height / 4);
     DeleteObject(bitmap);
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) : 0u; };
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        const uint32_t group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += left > 1 ? digits[(group >> 6) & 63] : '=';
+        text += left > 2 ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+// A GIF of four colours (black, red, green, blue) whose pixels are the indexes given, LZW-encoded as
+// GIF encoders do: codes grow from 3 to 12 bits, and each new code is the one before it and a pixel.
+std::string Gif(int width, int height, const std::vector<uint8_t>& pixels)
+{
+    std::string gif = "GIF89a";
+    auto word = [&](int value) {
+        gif += static_cast<char>(value & 0xFF);
+        gif += static_cast<char>(value >> 8);
+    };
+    word(width);
+    word(height);
+    gif += "\x81";
+    gif += '\0';
+    gif += '\0';
+    gif += std::string("\0\0\0\xFF\0\0\0\xFF\0\0\0\xFF", 12);
+    gif += ',';
+    word(0);
+    word(0);
+    word(width);
+    word(height);
+    gif += '\0';
+    gif += '\x02';
+    std::string data;
+    uint32_t bits = 0;
+    int count = 0, codeWidth = 3, next = 6;
+    auto emit = [&](int code) {
+        bits |= static_cast<uint32_t>(code) << count;
+        count += codeWidth;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            data += static_cast<char>(bits & 0xFF);
+    };
+    std::map<std::pair<int, int>, int> codes;
+    emit(4);
+    int prefix = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const auto found = codes.find({prefix, pixels[i]});
+        if (found != codes.end()) {
+            prefix = found->second;
+            continue;
+        }
+        emit(prefix);
+        if (next < 4096) {
+            codes[{prefix, pixels[i]}] = next++;
+            if (next - 1 == (1 << codeWidth) && codeWidth < 12)
+                ++codeWidth;
+        }
+        prefix = pixels[i];
+    }
+    emit(prefix);
+    emit(5);
+    if (count > 0)
+        data += static_cast<char>(bits & 0xFF);
+    for (size_t i = 0; i < data.size(); i += 255) {
+        const size_t length = std::min<size_t>(255, data.size() - i);
+        gif += static_cast<char>(length);
+        gif += data.substr(i, length);
+    }
+    gif += '\0';
+    gif += ';';
+    return gif;
+}
+
+// GIF codes stand for their prefix's pixels and one more; stb_image wrote a code by recursing once a
+// prefix, up to thousands deep. A picture of one colour makes codes of ever longer runs (the longest
+// here 1,400 pixels); a striped one checks that every pixel still lands where it belongs.
+TEST(HostileFiles, GifOfLongCodeChainsDecodesExactly)
+{
+    const COLORREF colours[] = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    struct Case {
+        const char* name;
+        int side;
+        uint8_t (*index)(int x, int y);
+    } cases[] = {
+        {"one colour", 1000, [](int, int) -> uint8_t { return 2; }},
+        {"stripes", 64, [](int x, int y) -> uint8_t { return static_cast<uint8_t>((x / 7 + y / 3) % 4); }},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+                pixels.push_back(c.index(x, y));
+        const std::string side = std::to_string(c.side);
+        const std::string drawing =
+            Svg(side, side, "<image width='" + side + "' height='" + side +
+                                "' image-rendering='optimizeSpeed' href='data:image/gif;base64," +
+                                Base64(Gif(c.side, c.side, pixels)) + "'/>");
+        HBITMAP bitmap = ThumbnailOn1MbThread(dir.Write(L"gif.svg", drawing), c.side);
+        ASSERT_NE(bitmap, nullptr) << c.name;
+        DibView view;
+        ASSERT_TRUE(ViewDib(bitmap, &view));
+        ASSERT_EQ(view.width, c.side);
+        int wrong = 0;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+                wrong += view.Pixel(x, y) != colours[c.index(x, y)];
+        EXPECT_EQ(wrong, 0) << c.name;
+        DeleteObject(bitmap);
+    }
 }
 
 // 72 million grey pixels packed into 70 KB of PNG, over a red square: an image that would take far
