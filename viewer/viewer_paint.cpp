@@ -2,6 +2,8 @@
 // toolbar, and the zoom label over them.
 #include "viewer/viewer_paint.h"
 
+#include "render/composite.h"
+#include "render/raster.h"
 #include "viewer/label_math.h"
 #include "viewer/palette.h"
 #include "viewer/toolbar.h"
@@ -125,28 +127,21 @@ bool MeasureLabel(HDC dc, const ViewerState* state, const RECT& client, int dpi,
     return true;
 }
 
-// A 32-bit top-down DIB section of that size selected into a new memory DC; all none on failure.
+// A display bitmap of that size selected into a new memory DC; all none on failure.
 struct Canvas {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
-    uint32_t* pixels = nullptr;
+    uint8_t* bytes = nullptr;
 
     Canvas(HDC like, int width, int height)
     {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        bitmap = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        dc = bitmap && bits ? CreateCompatibleDC(like) : nullptr;
+        bitmap = CreateDisplayBitmap(width, height, &bits);
+        dc = bitmap ? CreateCompatibleDC(like) : nullptr;
         if (dc) {
             previous = SelectObject(dc, bitmap);
-            pixels = static_cast<uint32_t*>(bits);
+            bytes = static_cast<uint8_t*>(bits);
         }
     }
     ~Canvas()
@@ -162,19 +157,10 @@ struct Canvas {
     Canvas& operator=(const Canvas&) = delete;
 };
 
-// The label's box and text, in the theme's button colours and the notice's font and colour.
+// The label's box and text, in the theme's button face and the notice's font and colour.
 void DrawLabelFace(HDC dc, const RECT& box, const std::wstring& text, const Palette& palette, int dpi)
 {
-    HBRUSH fill = CreateSolidBrush(palette.buttonFill);
-    const int borderWidth = ScaleToDpi(1, dpi);
-    HPEN border = CreatePen(borderWidth > 1 ? PS_INSIDEFRAME : PS_SOLID, borderWidth, palette.buttonBorder);
-    HGDIOBJ previousBrush = SelectObject(dc, fill);
-    HGDIOBJ previousPen = SelectObject(dc, border);
-    Rectangle(dc, box.left, box.top, box.right, box.bottom);
-    SelectObject(dc, previousBrush);
-    SelectObject(dc, previousPen);
-    DeleteObject(fill);
-    DeleteObject(border);
+    DrawButtonFrame(dc, box, palette, dpi);
     DrawCentredText(dc, text.c_str(), box, palette.text, DEFAULT_GUI_FONT, dpi);
 }
 
@@ -195,19 +181,14 @@ void DrawZoomLabel(HDC dc, const ViewerState* state, const RECT& client, int dpi
     PaintScene(under.dc, state, client, dpi);
     SetViewportOrgEx(under.dc, 0, 0, nullptr);
     GdiFlush();
-    std::copy(under.pixels, under.pixels + static_cast<size_t>(width) * height, over.pixels);
+    // Both bitmaps have the same rows; the padding behind each row is mixed too, unseen.
+    const size_t size = DisplayRowStride(width) * static_cast<size_t>(height);
+    std::copy(under.bytes, under.bytes + size, over.bytes);
     DrawLabelFace(over.dc, {0, 0, width, height}, text, PaletteFor(state->dark), dpi);
     GdiFlush();
     const unsigned a = static_cast<unsigned>(std::clamp(state->labelOpacity, 0, 255));
-    for (size_t i = 0, count = static_cast<size_t>(width) * height; i < count; ++i) {
-        const uint32_t o = over.pixels[i], u = under.pixels[i];
-        uint32_t mixed = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const unsigned channel = (((o >> shift) & 0xFF) * a + ((u >> shift) & 0xFF) * (255 - a)) / 255;
-            mixed |= channel << shift;
-        }
-        under.pixels[i] = mixed;
-    }
+    for (size_t i = 0; i < size; ++i)
+        under.bytes[i] = static_cast<uint8_t>((over.bytes[i] * a + under.bytes[i] * (255 - a)) / 255);
     BitBlt(dc, label.left, label.top, width, height, under.dc, 0, 0, SRCCOPY);
 }
 
