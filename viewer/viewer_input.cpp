@@ -226,7 +226,8 @@ bool OnKeyDown(ViewerState* state, HWND window, WPARAM key, LPARAM flags)
         return true;
     case kKey0:
     case VK_NUMPAD0:
-        if (GetKeyState(VK_CONTROL) >= 0)
+        // Ctrl alone: with Alt too it is AltGr, which types a character on many keyboards.
+        if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
             return false;
         TakeQueuedRepeats(window, key);
         ShowActualSizeAtPointer(state, window);
