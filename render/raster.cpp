@@ -34,14 +34,15 @@ namespace {
 
 // Everything from the parse on; runs on a stack with room for it.
 HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth,
-                        int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight)
+                        int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+                        DrawingSize* natural)
 {
     lunasvg::Bitmap rendered;
     // lunasvg's containers throw when memory runs out: that is a render that gave no picture. The
     // tree is released when RenderDrawing returns, before the display bitmap is made.
     try {
         rendered = RenderDrawing(std::move(bytes), size, boxWidth, boxHeight, fittedWidth, fittedHeight,
-                                 options.allowEnlarge, BandThreadsFor());
+                                 options.allowEnlarge, BandThreadsFor(), natural);
     } catch (...) {
         return nullptr;
     }
@@ -57,14 +58,14 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int box
     CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
                                     static_cast<uint8_t*>(bits), DisplayRowStride(rendered.width()),
                                     rendered.width(), rendered.height(), options.background, options.checkerboard,
-                                    options.dark);
+                                    options.dark, options.checkerCell);
     return bitmap;
 }
 
 } // namespace
 
 HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
-                              int* fittedWidth, int* fittedHeight)
+                              int* fittedWidth, int* fittedHeight, DrawingSize* natural)
 {
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
@@ -75,7 +76,8 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
     // a thread of its own.
     HBITMAP bitmap = nullptr;
     auto render = [&] {
-        bitmap = RenderFromBytes(std::move(bytes), size, boxWidth, boxHeight, options, fittedWidth, fittedHeight);
+        bitmap = RenderFromBytes(std::move(bytes), size, boxWidth, boxHeight, options, fittedWidth, fittedHeight,
+                                 natural);
     };
     RunOnRenderStack(render);
     return bitmap;
