@@ -249,6 +249,49 @@ std::string PathTestName(const testing::TestParamInfo<size_t>& info)
 
 INSTANTIATE_TEST_SUITE_P(Paths, RecursivePathTest, testing::Range(size_t{0}, std::size(kPaths)), PathTestName);
 
+struct SmallStackJob {
+    std::wstring path;
+    bool picture = false;
+};
+
+// Renders with only kLeft bytes of the thread's stack left below: the rest is taken first.
+constexpr size_t kLeft = size_t{160} << 10;
+
+__attribute__((noinline)) void DrawWithLittleStackLeft(SmallStackJob* job)
+{
+    job->picture = Draws(job->path);
+}
+
+DWORD WINAPI RenderOnSmallStack(void* parameter)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    volatile char here = 0;
+    VirtualQuery(const_cast<char*>(&here), &region, sizeof(region));
+    const size_t free = static_cast<size_t>(const_cast<char*>(&here) - static_cast<char*>(region.AllocationBase));
+    auto* taken = static_cast<char*>(alloca(free - kLeft));
+    asm volatile("" : : "r"(taken) : "memory");
+    DrawWithLittleStackLeft(static_cast<SmallStackJob*>(parameter));
+    return 7;
+}
+
+// A caller whose stack has less room than a render may take (a host's thread deep in its own calls)
+// has the render done on a thread of its own: the deepest drawing of the heaviest path still draws
+// with 160 KB of the caller's stack left, less than that drawing takes.
+TEST(RecursivePaths, CallerWithoutRoomRendersOnAThreadOfItsOwn)
+{
+    TempDir dir;
+    SmallStackJob job{dir.Write(L"filtered.svg", DrawingOf(kPaths[2], 127))};
+    HANDLE thread = CreateThread(nullptr, 1u << 20, RenderOnSmallStack, &job, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                 nullptr);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    EXPECT_EQ(code, 7u) << "the rendering thread did not return";
+    EXPECT_TRUE(job.picture);
+}
+
 // The levels of the bound compose: groups nested within their own path's bound, around a chain of
 // references or an SVG image each within its own, give no picture together.
 TEST(RecursivePaths, BoundsCompose)
