@@ -107,3 +107,16 @@ set(LUNASVG_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
 # Only data: URLs are decoded; nothing else named by a drawing is opened.
 set(LUNASVG_DISABLE_EXTERNAL_RESOURCES ON CACHE BOOL "" FORCE)
 add_subdirectory("${_patched}" "${CMAKE_BINARY_DIR}/lunasvg" EXCLUDE_FROM_ALL SYSTEM)
+
+# Our own code that the two libraries call, in renderer/: the patches hold only the hooks that
+# include its headers, by their path from the source root.
+get_filename_component(_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(LUMETRA_RENDERER_PLUTOVG_SOURCES
+    "${_root}/renderer/cancel.c"
+)
+target_sources(plutovg PRIVATE ${LUMETRA_RENDERER_PLUTOVG_SOURCES})
+target_include_directories(lunasvg PRIVATE "${_root}")
+target_include_directories(plutovg PRIVATE "${_root}")
+# Our code is compiled with our warnings; the library's own files as their project has them.
+set_source_files_properties(${LUMETRA_RENDERER_PLUTOVG_SOURCES} TARGET_DIRECTORY plutovg
+                            PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wno-unused-parameter")

@@ -4,11 +4,13 @@
 set(LUMETRA_PORTABLE_SOURCES
     render/animation.cpp
     render/bands.cpp
+    render/cancel.cpp
     render/composite.cpp
     render/composite_straight.cpp
     render/drawing.cpp
     render/fit.cpp
     render/gzip.cpp
+    render/scale.cpp
     render/source.cpp
     settings/settings_values.cpp
     viewer/label_math.cpp

@@ -1,6 +1,8 @@
 // A large picture rendered in horizontal bands on several threads, identical to one render.
 #include "render/bands.h"
 
+#include "render/cancel.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -11,6 +13,8 @@ struct BandWork {
     lunasvg::Bitmap* bitmap;
     lunasvg::Matrix matrix;
     BandPlan plan;
+    // The flag of the thread that started the render, which every band thread polls.
+    const CancelFlag* cancel;
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
 };
@@ -19,8 +23,13 @@ struct BandWork {
 void RenderBands(void* context)
 {
     auto* work = static_cast<BandWork*>(context);
+    const CancelScope scope(work->cancel);
     const int height = work->bitmap->height();
     for (int band = work->next++; band < work->plan.count && !work->failed; band = work->next++) {
+        if (RenderCancelled()) {
+            work->failed = true;
+            break;
+        }
         const int top = band * work->plan.rows;
         const int bottom = std::min(top + work->plan.rows, height);
         try {
@@ -68,6 +77,7 @@ lunasvg::Bitmap RenderInBands(const lunasvg::Document& document, int width, int 
         work.bitmap = &bitmap;
         work.matrix = lunasvg::Matrix(width / intrinsicWidth, 0, 0, height / intrinsicHeight, 0, 0);
         work.plan = plan;
+        work.cancel = CancelScope::Current();
         const int count = std::min(threads.count, plan.count);
         if (!threads.run(count, RenderBands, &work) || work.failed)
             return {};

@@ -26,3 +26,11 @@ void CompositePremultipliedToDisplayScalar(const uint8_t* src, size_t srcStride,
     CompositeRows<true>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, checkerCell,
                         false);
 }
+
+void CompositePremultipliedRowsToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                                         int width, int top, int rows, uint32_t backgroundColor, bool checkerboard,
+                                         bool dark, int checkerCell)
+{
+    CompositeRows<true>(src, srcStride, dst, dstStride, width, rows, backgroundColor, checkerboard, dark, checkerCell,
+                        true, top);
+}

@@ -46,6 +46,13 @@ void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8
                                      int height, uint32_t backgroundColor, bool checkerboard, bool dark,
                                      int checkerCell = kCheckerCell);
 
+// The same for rows top to top + rows - 1 of a picture composited a run of rows at a time (src and
+// dst point at row top): the checkerboard's squares carry on across the runs, so the runs together
+// give exactly the bytes of one call over the whole picture.
+void CompositePremultipliedRowsToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                                         int width, int top, int rows, uint32_t backgroundColor, bool checkerboard,
+                                         bool dark, int checkerCell = kCheckerCell);
+
 // lunasvg's straight colour of a premultiplied channel c under alpha a, at [a * 256 + c]: c * 255 / a
 // truncated and kept to its low byte, as Bitmap::convertToRGBA stores it. Shared read-only.
 const uint8_t* StraightColourTable();

@@ -341,7 +341,8 @@ inline int CompositeRowSse2(const uint8_t* s, uint8_t* d, int width, const SimdR
 
 template <bool premultiplied>
 inline void CompositeRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,
-                          uint32_t backgroundColor, bool checkerboard, bool dark, int checkerCell, bool simd)
+                          uint32_t backgroundColor, bool checkerboard, bool dark, int checkerCell, bool simd,
+                          int firstRow = 0)
 {
     const int cell = CheckerCellSide(checkerCell);
 #ifdef __SSE2__
@@ -362,10 +363,10 @@ inline void CompositeRows(const uint8_t* src, size_t srcStride, uint8_t* dst, si
         int done = 0;
 #ifdef __SSE2__
         if (simd)
-            done = CompositeRowSse2<premultiplied>(s, d, width, steps[(y / cell) & 1], backgroundCount);
+            done = CompositeRowSse2<premultiplied>(s, d, width, steps[((firstRow + y) / cell) & 1], backgroundCount);
 #endif
         CompositeRowScalar<premultiplied>(s, d, done, width,
-                                          BackgroundOfRow(y, backgroundColor, checkerboard, dark, cell));
+                                          BackgroundOfRow(firstRow + y, backgroundColor, checkerboard, dark, cell));
     }
 }
 

@@ -1,6 +1,8 @@
 // Running library work on a stack with room for it.
 #include "render/large_stack.h"
 
+#include "render/cancel.h"
+
 #include <windows.h>
 
 #include <process.h>
@@ -10,12 +12,15 @@ namespace {
 struct Job {
     void (*run)(void*);
     void* context;
+    // The caller's: a render moved to this thread stops when the caller's would.
+    const CancelFlag* cancel;
     bool completed;
 };
 
 unsigned __stdcall RunJob(void* parameter)
 {
     auto* job = static_cast<Job*>(parameter);
+    const CancelScope scope(job->cancel);
     try {
         job->run(job->context);
         job->completed = true;
@@ -45,7 +50,7 @@ bool StackHasRoom(size_t bytes)
 
 bool RunOnLargeStack(void (*run)(void*), void* context)
 {
-    Job job = {run, context, false};
+    Job job = {run, context, CancelScope::Current(), false};
     const uintptr_t thread =
         _beginthreadex(nullptr, kLargeStackBytes, RunJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread)

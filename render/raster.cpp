@@ -2,12 +2,15 @@
 #include "render/raster.h"
 
 #include "render/band_threads.h"
+#include "render/cancel.h"
 #include "render/composite.h"
 #include "render/drawing.h"
 #include "render/large_stack.h"
 #include "render/source_file.h"
 
 #include <lunasvg.h>
+
+#include <algorithm>
 
 HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
 {
@@ -32,6 +35,10 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
 
 namespace {
 
+// Rows composited between two looks at the cancel flag: at the largest picture about 1/64 of the
+// whole, a few milliseconds.
+constexpr int kCompositeRunRows = 128;
+
 // Everything from the parse on; runs on a stack with room for it.
 HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth,
                         int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
@@ -54,11 +61,21 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int box
     if (!bitmap)
         return nullptr;
     // Straightens the colours exactly as Bitmap::convertToRGBA would, in the same pass that composites
-    // them, instead of a whole pass of its own over the rendering.
-    CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
-                                    static_cast<uint8_t*>(bits), DisplayRowStride(rendered.width()),
-                                    rendered.width(), rendered.height(), options.background, options.checkerboard,
-                                    options.dark, options.checkerCell);
+    // them, instead of a whole pass of its own over the rendering; a run of rows at a time, so that a
+    // render no longer wanted stops here too.
+    const size_t srcStride = static_cast<size_t>(rendered.stride());
+    const size_t dstStride = DisplayRowStride(rendered.width());
+    for (int top = 0; top < rendered.height(); top += kCompositeRunRows) {
+        if (RenderCancelled()) {
+            DeleteObject(bitmap);
+            return nullptr;
+        }
+        const int rows = std::min(kCompositeRunRows, rendered.height() - top);
+        CompositePremultipliedRowsToDisplay(rendered.data() + srcStride * top, srcStride,
+                                            static_cast<uint8_t*>(bits) + dstStride * top, dstStride,
+                                            rendered.width(), top, rows, options.background, options.checkerboard,
+                                            options.dark, options.checkerCell);
+    }
     return bitmap;
 }
 
@@ -71,6 +88,14 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return nullptr;
+    return RenderTextToDisplayBitmap(std::move(bytes), size, boxWidth, boxHeight, options, fittedWidth, fittedHeight,
+                                     natural);
+}
+
+HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth, int boxHeight,
+                                  const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+                                  DrawingSize* natural)
+{
     // Parsing, rendering and releasing the tree recurse as deep as lunasvg's bound allows: on the
     // caller's own stack when it has room for that (the file manager's threads have 1 MB), else on
     // a thread of its own.

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
+
 // How a drawing is fitted into its box and what it is composited over.
 struct DisplayOptions {
     // Under transparent parts when there is no checkerboard.
@@ -25,6 +28,12 @@ struct DisplayOptions {
 // 24-bit DIB section owned by the caller, or none.
 HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
                               int* fittedWidth, int* fittedHeight, DrawingSize* natural = nullptr);
+
+// The same for a drawing's text already read (see ReadDrawingText), which it frees. A render whose
+// thread's cancel flag is raised (render/cancel.h) stops early and gives none.
+HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth, int boxHeight,
+                                  const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+                                  DrawingSize* natural = nullptr);
 
 // Creates an empty top-down 24-bit DIB section for the screen; bits receives its memory.
 HBITMAP CreateDisplayBitmap(int width, int height, void** bits);
