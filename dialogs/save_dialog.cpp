@@ -1,6 +1,7 @@
 // Save Image As: the Save dialog for a drawing, and the name rules it follows.
 #include "dialogs/save_dialog.h"
 
+#include "base/wait_cursor.h"
 #include "export/export_image.h"
 
 #include <commdlg.h>
@@ -88,6 +89,11 @@ void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
         ShowSaveError(owner, L"Use a .png, .jpg, or .jpeg filename.");
         return;
     }
-    if (!ExportImage(source.c_str(), proposal.name, width, height, format == ExportFormat::Jpeg))
+    bool saved = false;
+    {
+        const WaitCursor wait;
+        saved = ExportImage(source.c_str(), proposal.name, width, height, format == ExportFormat::Jpeg);
+    }
+    if (!saved)
         ShowSaveError(owner, L"Could not save the image to the selected file.");
 }

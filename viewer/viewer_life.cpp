@@ -4,7 +4,6 @@
 
 #include "base/lister_api.h"
 #include "base/module.h"
-#include "render/source_file.h"
 #include "viewer/viewer_ops.h"
 #include "viewer/viewer_state.h"
 #include "viewer/viewer_window.h"
@@ -42,11 +41,20 @@ bool EnsureViewerClass()
 }
 
 // What showing a file sets, at creation and at every reload: the file, the host's dark flag, a
-// natural-size fit without the zoom label and the look the settings ask for.
+// natural-size fit without the zoom label and the look the settings ask for. The picture of the file
+// shown before goes at once; the animation scan comes with the first render.
 void ShowFile(HWND window, ViewerState* state, const wchar_t* fileName, int showFlags)
 {
     SetViewerPath(state, fileName);
-    state->animated = DetectAnimationInFile(fileName);
+    if (state->bitmap) {
+        DeleteObject(state->bitmap);
+        state->bitmap = nullptr;
+    }
+    state->bitmapWidth = state->bitmapHeight = 0;
+    state->renderedWidth = state->renderedHeight = 0;
+    state->naturalWidth = state->naturalHeight = 0.0f;
+    state->animated = false;
+    state->animationKnown = false;
     state->hostDark = (showFlags & lcp_darkmode) != 0;
     state->zoom = 1.0f;
     state->scrollX = 0;
@@ -76,14 +84,16 @@ HWND CreateViewer(HWND parent, const wchar_t* fileName, int showFlags)
     state->lastMouseX = width / 2;
     state->lastMouseY = height / 2;
     ShowFile(window, state.get(), fileName, showFlags);
+    state->worker = StartRenderWorker(window, kRenderDoneMessage);
     // From here on the window owns the state and frees it when it is destroyed.
     ViewerState* attached = state.release();
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(attached));
 
     UpdateLayout(attached, window, true);
+    AwaitFirstPicture(attached, window);
     SetTimer(window, kThemeTimerId, kThemeTimerPeriod, nullptr);
     SetFocus(window);
-    PostFitNotification(window, true);
+    TellHostFitted(attached, window, true);
     return window;
 }
 
@@ -94,9 +104,11 @@ bool ReloadViewer(HWND window, const wchar_t* fileName, int showFlags)
         return false;
     ShowFile(window, state, fileName, showFlags);
     UpdateLayout(state, window, true);
+    AwaitFirstPicture(state, window);
     InvalidateRect(window, nullptr, TRUE);
-    PostFitNotification(window, true);
-    return state->bitmap != nullptr;
+    TellHostFitted(state, window, true);
+    // A drawing still rendering is taken to give a picture; one that failed within the wait is not.
+    return state->bitmap != nullptr || state->rendering;
 }
 
 int SendViewerCommand(HWND window, int command, int parameter)

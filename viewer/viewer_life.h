@@ -6,12 +6,15 @@
 
 // Creates the viewer window over the parent's whole client area, showing the file fitted without
 // enlargement, with the look the settings and the host's dark flag ask for; starts the theme timer,
-// takes the focus and tells the host the view is fitted. The window comes back even when the file
-// gives no picture; none only when no window could be made.
+// takes the focus and tells the host the view is fitted. The drawing renders on the window's own
+// worker: creation waits a moment for the picture (kFirstPictureBudgetMs), and a picture that takes
+// longer comes when it is there. The window comes back even when the file gives no picture; none
+// only when no window could be made.
 HWND CreateViewer(HWND parent, const wchar_t* fileName, int showFlags);
 
-// Shows another file in the window, fitted anew. False when the window has no state or the new
-// file gives no picture (the window then shows the placeholder for it).
+// Shows another file in the window, fitted anew, waiting for its picture as creation does. False
+// when the window has no state or the new file gave no picture within that wait (the window then
+// shows the placeholder for it); a drawing still rendering counts as one that gives a picture.
 bool ReloadViewer(HWND window, const wchar_t* fileName, int showFlags);
 
 // A host command. Copy puts the drawing on the clipboard: LISTPLUGIN_OK when it is there,

@@ -3,6 +3,7 @@
 #include "viewer/viewer_ops.h"
 
 #include "base/lister_api.h"
+#include "base/wait_cursor.h"
 #include "dialogs/save_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "export/clipboard_image.h"
@@ -13,7 +14,9 @@
 #include "viewer/viewer_paint.h"
 #include "viewer/window_dpi.h"
 
+#include <chrono>
 #include <cwchar>
+#include <optional>
 
 namespace {
 
@@ -42,9 +45,9 @@ void InvalidateZoomLabel(const ViewerState* state, HWND window)
         InvalidateRect(window, &label, FALSE);
 }
 
-// Renders the drawing at the zoom, or at its natural size, and scrolls so that the drawing point
-// under the anchor stays there; repaints, tells the host the view is no longer fitted and shows
-// the zoom label. A render that fails brings back the zoom and picture the window had.
+// Zooms to the zoom, or to the natural size, and scrolls so that the drawing point under the anchor
+// stays there; repaints, tells the host the view is no longer fitted and shows the zoom label. The
+// picture takes its new size at once, scaled until the render for it arrives.
 void ZoomAbout(ViewerState* state, HWND window, float zoom, bool actualSize, int anchorX, int anchorY)
 {
     const Size area = ClientImageArea(state, window);
@@ -53,33 +56,48 @@ void ZoomAbout(ViewerState* state, HWND window, float zoom, bool actualSize, int
     const float fy =
         AnchorFraction(anchorY, CentreMargin(area.height, state->bitmapHeight), state->scrollY, state->bitmapHeight);
 
-    const float previousZoom = state->zoom;
-    const bool previousActualSize = state->actualSize;
-    const int previousScrollX = state->scrollX, previousScrollY = state->scrollY;
     state->zoom = zoom;
     state->actualSize = actualSize;
     UpdateLayout(state, window, true);
-    if (!state->bitmap) {
-        // The drawing rendered at the old zoom a moment ago, so this render most likely could not
-        // get its memory (a 32-bit host has 2 GB of address space, and the largest rendering needs
-        // 448 MB of it). Going back to the old zoom keeps the picture instead of losing it.
-        state->zoom = previousZoom;
-        state->actualSize = previousActualSize;
-        UpdateLayout(state, window, true);
-        state->scrollX = previousScrollX;
-        state->scrollY = previousScrollY;
-        ClampStateScroll(state, state->viewWidth, state->viewHeight);
-        InvalidateRect(window, nullptr, FALSE);
-        return;
-    }
 
     state->scrollX = ScrollForAnchor(fx, state->bitmapWidth, CentreMargin(area.width, state->bitmapWidth), anchorX);
     state->scrollY = ScrollForAnchor(fy, state->bitmapHeight, CentreMargin(area.height, state->bitmapHeight), anchorY);
     ClampStateScroll(state, state->viewWidth, state->viewHeight);
 
     InvalidateRect(window, nullptr, FALSE);
-    PostFitNotification(window, false);
+    TellHostFitted(state, window, false);
     ShowZoomLabel(state, window);
+}
+
+// How long loading a file waits for its picture before the window shows that it is rendering.
+DWORD firstPictureBudgetMs = kFirstPictureBudgetMs;
+
+void MarkRendering(ViewerState* state, HWND window, bool rendering)
+{
+    state->rendering = rendering;
+    if (rendering)
+        SetPropW(window, kRenderingProperty, reinterpret_cast<HANDLE>(1));
+    else
+        RemovePropW(window, kRenderingProperty);
+}
+
+// A render for another view than the picture's failed: back to the picture's own view, about the
+// same centre.
+void ReturnToPictureView(ViewerState* state, HWND window)
+{
+    const Size area = ClientImageArea(state, window);
+    const auto rescale = [](int scroll, int side, int shown, int rendered) {
+        return shown > 0 ? static_cast<int>((scroll + side / 2.0) * rendered / shown - side / 2.0) : 0;
+    };
+    state->scrollX = rescale(state->scrollX, area.width, state->bitmapWidth, state->renderedWidth);
+    state->scrollY = rescale(state->scrollY, area.height, state->bitmapHeight, state->renderedHeight);
+    state->zoom = state->renderedZoom;
+    state->shrinkOnly = state->renderedShrinkOnly;
+    state->actualSize = state->renderedActualSize;
+    state->bitmapWidth = state->renderedWidth;
+    state->bitmapHeight = state->renderedHeight;
+    if (state->fitted != state->renderedFitted)
+        TellHostFitted(state, window, state->renderedFitted);
 }
 
 } // namespace
@@ -113,6 +131,12 @@ void PostFitNotification(HWND window, bool fitted)
     PostMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(fitted ? 1 : 0, itm_fit), reinterpret_cast<LPARAM>(window));
 }
 
+void TellHostFitted(ViewerState* state, HWND window, bool fitted)
+{
+    state->fitted = fitted;
+    PostFitNotification(window, fitted);
+}
+
 void UpdateLayout(ViewerState* state, HWND window, bool force)
 {
     // The window may have moved to a monitor of another DPI since the last layout.
@@ -122,30 +146,114 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
         return;
     const Size box = state->actualSize ? ActualSizeBox(state->naturalWidth, state->naturalHeight)
                                        : RenderBox(area, state->zoom);
-    if (!force && state->bitmap && area.width == state->viewWidth && area.height == state->viewHeight &&
-        box.width == state->bitmapWidth && box.height == state->bitmapHeight)
-        return;
-
-    if (state->bitmap) {
-        DeleteObject(state->bitmap);
-        state->bitmap = nullptr;
+    if (!force && area.width == state->viewWidth && area.height == state->viewHeight) {
+        // The picture fills its box already, or the render on its way is for this very box.
+        if (state->bitmap && box.width == state->bitmapWidth && box.height == state->bitmapHeight)
+            return;
+        if (state->rendering && box.width == state->requestedBoxWidth && box.height == state->requestedBoxHeight)
+            return;
     }
-    DisplayOptions options;
-    options.background = PaletteFor(state->dark).background;
-    options.checkerboard = state->checkerboard;
-    options.dark = state->dark;
-    options.checkerCell = ScaleToDpi(kCheckerCell, state->dpi);
-    options.allowEnlarge = !state->shrinkOnly && !state->actualSize;
-    DrawingSize natural;
-    state->bitmap = RenderToDisplayBitmap(state->path.c_str(), box.width, box.height, options, &state->bitmapWidth,
-                                          &state->bitmapHeight, &natural);
-    state->naturalWidth = natural.width;
-    state->naturalHeight = natural.height;
-    ++state->renders;
-    SetPropW(window, kRenderCountProperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state->renders)));
+
+    RenderRequest request;
+    request.path = state->path;
+    request.boxWidth = box.width;
+    request.boxHeight = box.height;
+    if (!state->animationKnown) {
+        // The first render of a file scans it too; an animated drawing gets the notice bar.
+        RECT client = {};
+        GetClientRect(window, &client);
+        const Size animatedArea = ImageArea(client.right - client.left, client.bottom - client.top, true, state->dpi);
+        const Size animatedBox = state->actualSize ? box : RenderBox(animatedArea, state->zoom);
+        request.scanAnimation = true;
+        request.animatedBoxWidth = animatedBox.width;
+        request.animatedBoxHeight = animatedBox.height;
+    }
+    request.options.background = PaletteFor(state->dark).background;
+    request.options.checkerboard = state->checkerboard;
+    request.options.dark = state->dark;
+    request.options.checkerCell = ScaleToDpi(kCheckerCell, state->dpi);
+    request.options.allowEnlarge = !state->shrinkOnly && !state->actualSize;
+
+    // The picture takes the size the render will give it at once; the bitmap is scaled to it meanwhile.
+    if (state->bitmap && HasUsableSize(state->naturalWidth, state->naturalHeight)) {
+        const FittedSize fitted = FitToBox(state->naturalWidth, state->naturalHeight, box.width, box.height,
+                                           request.options.allowEnlarge);
+        if (fitted.width > 0 && fitted.height > 0) {
+            state->bitmapWidth = fitted.width;
+            state->bitmapHeight = fitted.height;
+        }
+    }
     state->viewWidth = area.width;
     state->viewHeight = area.height;
     ClampStateScroll(state, area.width, area.height);
+
+    ++state->renders;
+    SetPropW(window, kRenderCountProperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state->renders)));
+    if (!state->worker)
+        return;
+    state->requestedBoxWidth = box.width;
+    state->requestedBoxHeight = box.height;
+    SubmitRender(*state->worker, std::move(request), ++state->generation);
+    MarkRendering(state, window, true);
+}
+
+void TakeRenderedPicture(ViewerState* state, HWND window)
+{
+    if (!state->worker)
+        return;
+    std::optional<RenderResult> result = TakeRenderResult(*state->worker);
+    if (!result || result->generation != state->generation)
+        return;
+    MarkRendering(state, window, false);
+    if (!state->animationKnown) {
+        state->animationKnown = true;
+        state->animated = result->animated;
+    }
+    const Size area = ClientImageArea(state, window);
+    if (result->bitmap) {
+        if (state->bitmap)
+            DeleteObject(state->bitmap);
+        state->bitmap = result->bitmap.release();
+        state->bitmapWidth = state->renderedWidth = result->width;
+        state->bitmapHeight = state->renderedHeight = result->height;
+        state->naturalWidth = result->natural.width;
+        state->naturalHeight = result->natural.height;
+        state->renderedZoom = state->zoom;
+        state->renderedShrinkOnly = state->shrinkOnly;
+        state->renderedActualSize = state->actualSize;
+        state->renderedFitted = state->fitted;
+    } else if (state->bitmap) {
+        ReturnToPictureView(state, window);
+    } else {
+        state->naturalWidth = result->natural.width;
+        state->naturalHeight = result->natural.height;
+    }
+    if (area.width > 0 && area.height > 0) {
+        state->viewWidth = area.width;
+        state->viewHeight = area.height;
+    }
+    ClampStateScroll(state, state->viewWidth, state->viewHeight);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void AwaitFirstPicture(ViewerState* state, HWND window)
+{
+    if (state->rendering && state->worker &&
+        WaitForRenderResult(*state->worker, std::chrono::milliseconds(firstPictureBudgetMs)))
+        TakeRenderedPicture(state, window);
+}
+
+void SetFirstPictureBudget(DWORD milliseconds)
+{
+    firstPictureBudgetMs = milliseconds;
+}
+
+void StopViewerRenders(ViewerState* state, HWND window)
+{
+    if (state->worker)
+        StopRenderWorker(*state->worker);
+    state->worker.reset();
+    MarkRendering(state, window, false);
 }
 
 void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anchorY)
@@ -183,7 +291,7 @@ void ResetToFit(ViewerState* state, HWND window)
     state->actualSize = false;
     UpdateLayout(state, window, true);
     InvalidateRect(window, nullptr, FALSE);
-    PostFitNotification(window, true);
+    TellHostFitted(state, window, true);
     ShowZoomLabel(state, window);
 }
 
@@ -222,7 +330,8 @@ void RefreshTheme(ViewerState* state, HWND window)
         return;
     state->dark = look.dark;
     state->checkerboard = look.checkerboard;
-    if (state->bitmap)
+    // A render on its way is in the old look too.
+    if (state->bitmap || state->rendering)
         UpdateLayout(state, window, true);
     InvalidateRect(window, nullptr, FALSE);
 }
@@ -247,7 +356,10 @@ void ToggleCheckerboard(HWND window)
 
 bool CopyViewerImage(const ViewerState* state, HWND window)
 {
-    return state->bitmap && CopyImageToClipboard(window, state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
+    if (!state->bitmap)
+        return false;
+    const WaitCursor wait;
+    return CopyImageToClipboard(window, state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
 }
 
 void SaveViewerImage(const ViewerState* state, HWND window)

@@ -13,13 +13,33 @@ Size ClientImageArea(const ViewerState* state, HWND window);
 // Re-reads the display settings into dark and checkerboard.
 void ResolveTheme(ViewerState* state);
 
-// Takes the window's DPI, recomputes the image area, renders again when needed (always when
-// forced), clamps the scroll. Does not repaint.
+// How long showing a file waits for its first picture before it returns; past that the window shows
+// that it is rendering, and the picture comes when it is there. An ordinary icon renders well within it.
+constexpr DWORD kFirstPictureBudgetMs = 30;
+
+// Takes the window's DPI, recomputes the image area and, when needed (always when forced), hands a
+// render of the drawing at the new size to the window's worker; clamps the scroll. The picture
+// takes the new size at once (the bitmap scaled to it until the render arrives). Does not repaint.
 void UpdateLayout(ViewerState* state, HWND window, bool force);
+
+// The worker's result for the newest request, when it is there: the new picture replaces the old
+// one. A render that gave no picture leaves the picture of the same file, if there is one, and its
+// view; otherwise the window shows the placeholder. Repaints.
+void TakeRenderedPicture(ViewerState* state, HWND window);
+
+// Waits up to the first-picture budget for the render on its way, and takes it.
+void AwaitFirstPicture(ViewerState* state, HWND window);
+
+// Changes the first-picture budget (kFirstPictureBudgetMs), for tests that need to know whether a
+// load came back with its picture or without.
+void SetFirstPictureBudget(DWORD milliseconds);
+
+// Cancels the render on its way and lets the worker go; no result reaches the window afterwards.
+void StopViewerRenders(ViewerState* state, HWND window);
 
 // Zooms by 1.1 per step about the anchor (client coordinates), repaints, and tells the host the
 // view is no longer fitted. Nothing happens without a bitmap or when the zoom is at its limit; a
-// render that fails keeps the zoom and picture the window had.
+// render that fails brings back the zoom and picture the window had.
 void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anchorY);
 
 // Shows the drawing at its natural size (see ActualSizeBox) about the anchor (client coordinates),
@@ -47,6 +67,8 @@ void RefreshTheme(ViewerState* state, HWND window);
 
 // Tells the host whether the view is fitted (posted to the viewer's parent).
 void PostFitNotification(HWND window, bool fitted);
+// The same, remembered in the state.
+void TellHostFitted(ViewerState* state, HWND window, bool fitted);
 
 // The settings dialog, owned by the window's root; after OK the window takes the new settings at
 // once if it still has its state (the dialog's message loop may have closed it meanwhile).

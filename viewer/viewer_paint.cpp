@@ -4,6 +4,7 @@
 
 #include "render/composite.h"
 #include "render/raster.h"
+#include "render/scale.h"
 #include "viewer/label_math.h"
 #include "viewer/palette.h"
 #include "viewer/toolbar.h"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr wchar_t kPlaceholder[] = L"SVG unavailable";
+constexpr wchar_t kRendering[] = L"Rendering\u2026";
 constexpr wchar_t kAnimatedNotice[] = L"Animated SVG - showing first frame only";
 constexpr UINT kCentredLine = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
 
@@ -63,17 +65,72 @@ void DrawCentredText(HDC dc, const wchar_t* text, RECT rect, COLORREF colour, in
     DrawTextW(dc, text, -1, &rect, kCentredLine);
 }
 
-void CopyVisibleBitmap(HDC dc, const ViewerState* state, const RECT& client)
+// Rows scaled and put on the screen at a time: the scaled pixels stay in the processor's cache.
+constexpr int kScaledStripRows = 32;
+
+// The bitmap, rendered at another size than the one it is shown at, scaled to that size: only the
+// part of the shown block that the device context would draw, so that a small repaint scales little.
+void ScaleVisibleBitmap(HDC dc, const ViewerState* state, const RECT& shown)
 {
+    RECT clip = {}, part = {};
+    DIBSECTION section = {};
+    if (GetClipBox(dc, &clip) == NULLREGION || !IntersectRect(&part, &shown, &clip) ||
+        GetObjectW(state->bitmap, sizeof(section), &section) != sizeof(section) || !section.dsBm.bmBits)
+        return;
+    const int width = part.right - part.left;
+    const size_t stride = DisplayRowStride(width);
+    state->scaledPixels.resize(stride * kScaledStripRows);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    for (int top = part.top; top < part.bottom; top += kScaledStripRows) {
+        const int rows = std::min(kScaledStripRows, static_cast<int>(part.bottom) - top);
+        const ScaledBlock block = {state->scrollX + part.left - shown.left, state->scrollY + top - shown.top, width,
+                                   rows};
+        ScaleDisplayBlock(static_cast<const uint8_t*>(section.dsBm.bmBits), DisplayRowStride(state->renderedWidth),
+                          state->renderedWidth, state->renderedHeight, state->bitmapWidth, state->bitmapHeight, block,
+                          state->scaledPixels.data(), stride);
+        info.bmiHeader.biHeight = -rows;
+        SetDIBitsToDevice(dc, part.left, top, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0, 0,
+                          static_cast<UINT>(rows), state->scaledPixels.data(), &info, DIB_RGB_COLORS);
+    }
+}
+
+// The visible block of the picture: copied as it is, or scaled while the render for the view's size
+// is on its way.
+// Where the visible block of the picture goes in the client area; empty without one.
+RECT VisibleBlock(const ViewerState* state, const RECT& client)
+{
+    if (!state || !state->bitmap)
+        return {};
     const Size area =
         ImageArea(client.right - client.left, client.bottom - client.top, state->animated, state->dpi);
+    const int left = CentreMargin(area.width, state->bitmapWidth);
+    const int top = CentreMargin(area.height, state->bitmapHeight);
+    const int width = std::min(state->bitmapWidth, area.width), height = std::min(state->bitmapHeight, area.height);
+    if (width <= 0 || height <= 0)
+        return {};
+    return {left, top, left + width, top + height};
+}
+
+void CopyVisibleBitmap(HDC dc, const ViewerState* state, const RECT& block)
+{
+    const int left = block.left, top = block.top;
+    const int width = block.right - block.left, height = block.bottom - block.top;
+    if (width <= 0 || height <= 0)
+        return;
+    if (state->renderedWidth != state->bitmapWidth || state->renderedHeight != state->bitmapHeight) {
+        ScaleVisibleBitmap(dc, state, block);
+        return;
+    }
     HDC memory = CreateCompatibleDC(dc);
     if (!memory)
         return;
     HGDIOBJ previous = SelectObject(memory, state->bitmap);
-    BitBlt(dc, CentreMargin(area.width, state->bitmapWidth), CentreMargin(area.height, state->bitmapHeight),
-           std::min(state->bitmapWidth, area.width), std::min(state->bitmapHeight, area.height), memory, state->scrollX,
-           state->scrollY, SRCCOPY);
+    BitBlt(dc, left, top, width, height, memory, state->scrollX, state->scrollY, SRCCOPY);
     SelectObject(memory, previous);
     DeleteDC(memory);
 }
@@ -88,11 +145,19 @@ void DrawAnimatedNotice(HDC dc, const RECT& client, COLORREF colour, int dpi)
 void PaintScene(HDC dc, const ViewerState* state, const RECT& client, int dpi)
 {
     const Palette& palette = PaletteFor(state && state->dark);
+    // The background around the picture only: each pixel is drawn once.
+    const RECT block = VisibleBlock(state, client);
+    const int saved = SaveDC(dc);
+    ExcludeClipRect(dc, block.left, block.top, block.right, block.bottom);
     SetDCBrushColor(dc, palette.background);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+    RestoreDC(dc, saved);
 
     if (state && state->bitmap) {
-        CopyVisibleBitmap(dc, state, client);
+        CopyVisibleBitmap(dc, state, block);
+    } else if (state && state->rendering) {
+        // Quietly, in the notice's font: the picture follows.
+        DrawCentredText(dc, kRendering, client, palette.text, DEFAULT_GUI_FONT, dpi);
     } else {
         DrawCentredText(dc, kPlaceholder, client, palette.text, 0, dpi);
         if (!state)

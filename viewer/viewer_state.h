@@ -1,9 +1,14 @@
 // The record of one viewer window.
 #pragma once
 
+#include "render/render_worker.h"
+
 #include <windows.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 constexpr UINT_PTR kThemeTimerId = 1;
 constexpr UINT kThemeTimerPeriod = 1000;
@@ -13,11 +18,30 @@ constexpr UINT kLabelTimerPeriod = 50;
 // The window property holding how many renders the window has asked for, so that a host in the
 // same process (the stand-in host, the benchmark) can count them without an export of its own.
 constexpr wchar_t kRenderCountProperty[] = L"lumetra.renders";
+// The window property present while a render for the window is on its way, so that such a host can
+// wait for the picture.
+constexpr wchar_t kRenderingProperty[] = L"lumetra.rendering";
+// Posted by the window's render worker when the newest request's result is there to take.
+constexpr UINT kRenderDoneMessage = WM_APP + 1;
 
 struct ViewerState {
     HBITMAP bitmap = nullptr;
+    // The size the view shows the picture at, which everything but painting goes by. It changes at
+    // once with the zoom or the window; bitmap keeps the size it was rendered at until the render for
+    // the new view arrives, and is shown scaled meanwhile.
     int bitmapWidth = 0;
     int bitmapHeight = 0;
+    int renderedWidth = 0;
+    int renderedHeight = 0;
+    // Painting's own: the rows of the scaled picture on their way to the screen, kept from one paint
+    // to the next, so that their pages are touched once.
+    mutable std::vector<uint8_t> scaledPixels;
+    // The view bitmap was rendered for, which the window goes back to when the render for another
+    // view fails (most likely for want of memory).
+    float renderedZoom = 1.0f;
+    bool renderedShrinkOnly = true;
+    bool renderedActualSize = false;
+    bool renderedFitted = true;
     int viewWidth = 0;
     int viewHeight = 0;
     float zoom = 1.0f;
@@ -34,7 +58,11 @@ struct ViewerState {
     int lastMouseX = 0;
     int lastMouseY = 0;
     bool animated = false;
+    // Whether animated holds the scan of the file shown: the scan is done with its first render.
+    bool animationKnown = false;
     bool shrinkOnly = true;
+    // What the host was last told: whether the view is fitted.
+    bool fitted = true;
     // The drawing at its natural size (as far as the largest rendering allows), whatever the window's
     // size; left by any other change of zoom.
     bool actualSize = false;
@@ -51,6 +79,15 @@ struct ViewerState {
     int dpi = 96;
     // Renders asked for since the window was made, also kept in kRenderCountProperty.
     unsigned renders = 0;
+    // The thread that renders for the window; none when it could not be started (no pictures then).
+    std::shared_ptr<RenderWorker> worker;
+    // Of the newest request; only its result is taken.
+    unsigned generation = 0;
+    // A request is on its way: its result has not been taken yet. Its box, so that the same request
+    // is not made again meanwhile.
+    bool rendering = false;
+    int requestedBoxWidth = 0;
+    int requestedBoxHeight = 0;
     // The file shown, whole: the file manager passes names longer than 259 characters too.
     std::wstring path;
 };

@@ -20,6 +20,8 @@ LRESULT OnDestroy(HWND window, ViewerState* state)
         return 0;
     KillTimer(window, kThemeTimerId);
     KillTimer(window, kLabelTimerId);
+    // The render on its way stops; its thread touches nothing of this window afterwards.
+    StopViewerRenders(state, window);
     RemovePropW(window, kRenderCountProperty);
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     if (state->bitmap)
@@ -116,6 +118,10 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+    case kRenderDoneMessage:
+        if (state)
+            TakeRenderedPicture(state, window);
+        return 0;
     case WM_CONTEXTMENU:
         if (state) {
             OnContextMenu(window, x, y);
