@@ -2,8 +2,16 @@
 //
 // The window hosts the plugin's viewer window over its whole client area, prints every fit
 // notification as "fit <low word>", runs the script steps, and with --shot saves its client
-// area as PNG and closes. Steps, separated by ';':
+// area as PNG and closes. The plugin renders on threads of its own: after loading the file and
+// after every step the host handles messages until the window has the picture it asked for (the
+// window property lumetra.rendering is gone), as a person would see it before going on, and so
+// before the screenshot. With --ui-trace it times every call into the plugin on its window thread
+// (each message it dispatches or sends, each export) and prints the longest at the end, as
+// "ui-trace <ms> <what>"; the steps that open a menu or a dialog are left out, since their calls
+// last as long as the dialog. Steps, separated by ';':
 //   size W H                  resize the client area
+//   resize WxH                resize the client area to W x H in 20 steps 16 ms apart, as dragging
+//                             the window's edge does
 //   next <file>               ListLoadNextW
 //   cmd <c> <p>               ListSendCommand
 //   wait <ms>                 let messages and timers run
@@ -11,7 +19,8 @@
 //                             mouse wheel at a client point, with those keys held
 //   hwheel <delta> <x> <y>    horizontal wheel (a touchpad's sideways swipe) at a client point
 //   burst <n> <delta> <x> <y> n wheel messages posted at once, then handled; prints
-//                             burst <renders> <ms>: the renders the window made for them
+//                             burst <renders> <ms>: the renders the window asked for them and the
+//                             time until it showed the picture
 //   key <vk> [shift] [ctrl]   key press (virtual-key code, decimal or 0x hex), with those keys held
 //   repeat <n> <vk> [shift] [ctrl]
 //                             n presses of the key posted at once as a held key repeats them, then
@@ -64,9 +73,61 @@ struct ViewHost {
     Plugin plugin;
     HWND frame = nullptr;
     HWND viewer = nullptr;
+    // --ui-trace: the longest call into the plugin on the window thread, and what it was.
+    bool trace = false;
+    // Above 0 while a step drives a menu or dialog: its calls last as long as the dialog.
+    int untraced = 0;
+    double longestMs = 0;
+    std::string longest;
 };
 
 ViewHost* host = nullptr;
+
+// Runs call, timing it as a call into the plugin on the window thread when tracing.
+template <typename Call>
+auto Traced(const std::string& what, Call call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    struct Record {
+        std::string what;
+        std::chrono::steady_clock::time_point start;
+        ~Record()
+        {
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (host && host->trace && host->untraced == 0 && ms > host->longestMs) {
+                host->longestMs = ms;
+                host->longest = what;
+            }
+        }
+    } record{what, start};
+    return call();
+}
+
+std::string MessageName(UINT message)
+{
+    static const struct {
+        UINT message;
+        const char* name;
+    } names[] = {{WM_PAINT, "WM_PAINT"},         {WM_SIZE, "WM_SIZE"},
+                 {WM_TIMER, "WM_TIMER"},         {WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+                 {WM_MOUSEHWHEEL, "WM_MOUSEHWHEEL"}, {WM_KEYDOWN, "WM_KEYDOWN"},
+                 {WM_KEYUP, "WM_KEYUP"},         {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
+                 {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"}, {WM_LBUTTONUP, "WM_LBUTTONUP"},
+                 {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"}, {WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
+                 {WM_APP + 1, "WM_APP+1 (a picture rendered)"}};
+    for (const auto& entry : names)
+        if (entry.message == message)
+            return entry.name;
+    char text[32];
+    std::snprintf(text, sizeof text, "message 0x%04X", message);
+    return text;
+}
+
+LRESULT SendTraced(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return Traced(MessageName(message), [&] { return SendMessageW(window, message, wParam, lParam); });
+}
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -89,7 +150,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_CLOSE:
         if (host && host->viewer) {
-            CallExport("ListCloseWindow", host->plugin.closeWindow, host->viewer);
+            Traced("ListCloseWindow", [] { CallExport("ListCloseWindow", host->plugin.closeWindow, host->viewer); });
             host->viewer = nullptr;
         }
         DestroyWindow(window);
@@ -107,7 +168,19 @@ void PumpPending()
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        Traced(MessageName(msg.message), [&] { return DispatchMessageW(&msg); });
+    }
+}
+
+// Handles messages until the viewer has the picture it asked for, at most limit milliseconds.
+void WaitForPicture(DWORD limit = 120000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpPending();
+        if (!host->viewer || !GetPropW(host->viewer, kRenderingProperty) || GetTickCount() - start >= limit)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
 
@@ -127,7 +200,26 @@ void ResizeClient(HWND frame, int width, int height)
 {
     RECT rect = {0, 0, width, height};
     AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    SetWindowPos(frame, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top, SWP_NOMOVE | SWP_NOZORDER);
+    // Lister's window passes the new size on to the plugin's window within this call.
+    Traced("resize", [&] {
+        return SetWindowPos(frame, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                            SWP_NOMOVE | SWP_NOZORDER);
+    });
+}
+
+// From the client area's size now to width x height in steps, as a drag of the window's edge
+// delivers them.
+void ResizeInSteps(HWND frame, int width, int height)
+{
+    constexpr int kSteps = 20;
+    constexpr DWORD kStepMs = 16;
+    RECT client = {};
+    GetClientRect(frame, &client);
+    for (int i = 1; i <= kSteps; ++i) {
+        ResizeClient(frame, client.right + (width - client.right) * i / kSteps,
+                     client.bottom + (height - client.bottom) * i / kSteps);
+        PumpFor(kStepMs);
+    }
 }
 
 bool SaveClientArea(HWND frame, const wchar_t* path)
@@ -162,7 +254,7 @@ std::wstring Trim(const std::wstring& text)
 
 LRESULT SendMouse(UINT message, WPARAM buttons, int x, int y)
 {
-    return SendMessageW(host->viewer, message, buttons, MAKELPARAM(x, y));
+    return SendTraced(host->viewer, message, buttons, MAKELPARAM(x, y));
 }
 
 // Shift and Ctrl named after a step's other words, as the wheel's flags (MK_SHIFT, MK_CONTROL);
@@ -248,10 +340,12 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter)
 
 // Runs `act` on another thread once a window of this process with that class (and title) is up,
 // while this thread runs `start`, which enters the modal loop. False if it never came within 10 s.
+// The modal loop runs inside a call into the plugin that lasts as long as it: not traced.
 bool DriveModal(const wchar_t* className, const wchar_t* title, const std::function<void(HWND)>& act,
                 const std::function<void()>& start)
 {
     std::atomic<bool> found{false};
+    ++host->untraced;
     std::thread driver([&] {
         for (int i = 0; i < 500; ++i) {
             WindowSearch search = {className, title, nullptr};
@@ -267,6 +361,7 @@ bool DriveModal(const wchar_t* className, const wchar_t* title, const std::funct
     });
     start();
     driver.join();
+    --host->untraced;
     return found;
 }
 
@@ -292,7 +387,7 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
         POINT at = {x, y};
         ClientToScreen(host->viewer, &at);
         const HeldKeys held(flags);
-        SendMessageW(host->viewer, verb == L"wheel" ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL, MAKEWPARAM(flags, delta),
+        SendTraced(host->viewer, verb == L"wheel" ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL, MAKEWPARAM(flags, delta),
                      MAKELPARAM(at.x, at.y));
     } else if (verb == L"burst") {
         int count = 0, delta = 0;
@@ -305,6 +400,7 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
         for (int i = 0; i < count; ++i)
             PostMessageW(host->viewer, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(at.x, at.y));
         PumpPending();
+        WaitForPicture();
         UpdateWindow(host->frame);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("burst %u %.1f\n", RendersSoFar() - before, ms);
@@ -318,8 +414,8 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
         const unsigned long key = std::wcstoul(code.c_str(), nullptr, 0);
         const HeldKeys held(flags);
         if (verb == L"key") {
-            SendMessageW(host->viewer, WM_KEYDOWN, key, 1);
-            SendMessageW(host->viewer, WM_KEYUP, key, 0xC0000001);
+            SendTraced(host->viewer, WM_KEYDOWN, key, 1);
+            SendTraced(host->viewer, WM_KEYUP, key, 0xC0000001);
             return true;
         }
         const unsigned before = RendersSoFar();
@@ -329,6 +425,7 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
             PostMessageW(host->viewer, WM_KEYDOWN, key, i == 0 ? 1 : 0x40000001);
         PostMessageW(host->viewer, WM_KEYUP, key, 0xC0000001);
         PumpPending();
+        WaitForPicture();
         UpdateWindow(host->frame);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("repeat %u %.1f\n", RendersSoFar() - before, ms);
@@ -422,6 +519,11 @@ bool WriteClipboardPng(const wchar_t* path)
     return written;
 }
 
+bool ParseSize(const wchar_t* text, int* width, int* height)
+{
+    return std::swscanf(text, L"%dx%d", width, height) == 2 && *width > 0 && *height > 0;
+}
+
 // Runs one step; false (with a message) when it cannot be understood.
 bool RunStep(const std::wstring& step, int showFlags)
 {
@@ -433,17 +535,28 @@ bool RunStep(const std::wstring& step, int showFlags)
         if (!(words >> width >> height))
             return false;
         ResizeClient(host->frame, width, height);
+    } else if (verb == L"resize") {
+        std::wstring size;
+        int width = 0, height = 0;
+        if (!(words >> size) || !ParseSize(size.c_str(), &width, &height))
+            return false;
+        ResizeInSteps(host->frame, width, height);
     } else if (verb == L"next") {
         std::wstring file = Trim(step.substr(4));
-        const int result = CallExport("ListLoadNextW", host->plugin.loadNextW, host->frame, host->viewer, &file[0], showFlags);
+        const int result = Traced("ListLoadNextW", [&] {
+            return CallExport("ListLoadNextW", host->plugin.loadNextW, host->frame, host->viewer, &file[0], showFlags);
+        });
         std::printf("next %d\n", result);
     } else if (verb == L"cmd") {
         int command = 0, parameter = 0;
         if (!(words >> command >> parameter))
             return false;
-        CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, command, parameter);
+        Traced("ListSendCommand", [&] {
+            return CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, command, parameter);
+        });
     } else if (verb == L"copy") {
-        const int result = CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, 1, 0);
+        const int result = Traced("ListSendCommand (copy)",
+                                  [] { return CallExport("ListSendCommand", host->plugin.sendCommand, host->viewer, 1, 0); });
         std::printf("copy %d\n", result);
     } else if (verb == L"clip") {
         const std::wstring target = Trim(step.substr(4));
@@ -456,19 +569,14 @@ bool RunStep(const std::wstring& step, int showFlags)
     } else if (!RunInputStep(verb, words, step)) {
         return false;
     }
-    PumpPending();
+    WaitForPicture();
     return true;
-}
-
-bool ParseSize(const wchar_t* text, int* width, int* height)
-{
-    return std::swscanf(text, L"%dx%d", width, height) == 2 && *width > 0 && *height > 0;
 }
 
 int ViewUsage()
 {
     std::fprintf(stderr, "usage: lumetra-host view <plugin> <file.svg> [--size WxH] [--dark] "
-                         "[--script \"<steps>\"] [--shot out.png] [--ini <file>]\n");
+                         "[--script \"<steps>\"] [--shot out.png] [--ini <file>] [--ui-trace]\n");
     return 2;
 }
 
@@ -483,6 +591,7 @@ int RunView(int argc, wchar_t** argv)
     const wchar_t* script = nullptr;
     const wchar_t* shot = nullptr;
     const wchar_t* ini = nullptr;
+    bool trace = false;
     for (int i = 4; i < argc; ++i) {
         const std::wstring option = argv[i];
         if (option == L"--dark")
@@ -495,12 +604,15 @@ int RunView(int argc, wchar_t** argv)
             shot = argv[++i];
         else if (option == L"--ini" && i + 1 < argc)
             ini = argv[++i];
+        else if (option == L"--ui-trace")
+            trace = true;
         else
             return ViewUsage();
     }
 
     static ViewHost view;
     host = &view;
+    view.trace = trace;
     if (!LoadPlugin(argv[2], &view.plugin, ini) || !view.plugin.loadW || !view.plugin.loadNextW ||
         !view.plugin.sendCommand || !view.plugin.closeWindow) {
         std::fprintf(stderr, "cannot load the plugin or its viewer exports\n");
@@ -528,11 +640,12 @@ int RunView(int argc, wchar_t** argv)
 
     const int showFlags = dark ? lcp_darkmode : 0;
     std::wstring file = argv[3];
-    view.viewer = CallExport("ListLoadW", view.plugin.loadW, view.frame, &file[0], showFlags);
+    view.viewer =
+        Traced("ListLoadW", [&] { return CallExport("ListLoadW", view.plugin.loadW, view.frame, &file[0], showFlags); });
     std::printf("load %s\n", view.viewer ? "window" : "none");
     std::fflush(stdout);
     int status = view.viewer ? 0 : 1;
-    PumpPending();
+    WaitForPicture();
 
     if (view.viewer && script) {
         std::wstringstream steps(script);
@@ -551,6 +664,7 @@ int RunView(int argc, wchar_t** argv)
     }
 
     if (shot || script) {
+        WaitForPicture();
         UpdateWindow(view.frame);
         PumpFor(50);
         if (shot && !SaveClientArea(view.frame, shot)) {
@@ -566,6 +680,8 @@ int RunView(int argc, wchar_t** argv)
             DispatchMessageW(&msg);
         }
     }
+    if (view.trace)
+        std::printf("ui-trace %.1f %s\n", view.longestMs, view.longest.c_str());
     std::fflush(stdout);
     UnloadPlugin(&view.plugin);
     return status;
