@@ -185,6 +185,8 @@ protected:
             WriteBesideCopy(L"drawing.svg", Svg("32", "16", "<rect width='16' height='16' fill='#00ff00'/>"));
         HWND viewer = ListLoadW(Lister(), &path[0], 0);
         viewers_.push_back(viewer);
+        // With its picture, which renders on the window's own thread.
+        PumpUntil([viewer] { return !GetViewerState(viewer) || !GetViewerState(viewer)->rendering; }, 20000);
         return viewer;
     }
 
@@ -329,8 +331,10 @@ TEST_P(SettingsDialogConfirmTest, SavesAndRefreshesWindows)
 
     EXPECT_TRUE(openerState->dark);
     EXPECT_FALSE(openerState->checkerboard);
-    EXPECT_NE(openerState->bitmap, openerBitmap) << "not rendered again";
+    EXPECT_TRUE(openerState->rendering) << "not rendered again";
     EXPECT_TRUE(GetUpdateRect(opener, nullptr, FALSE)) << "not repainted";
+    EXPECT_GE(PumpUntil([&] { return !openerState->rendering; }, 20000), 0);
+    EXPECT_NE(openerState->bitmap, openerBitmap);
 
     const long followedAfter = PumpUntil([&] { return otherState->dark && !otherState->checkerboard; }, 3000);
     EXPECT_GE(followedAfter, 0) << "the second window did not follow";

@@ -71,11 +71,12 @@ TEST_F(AddressSpaceTest, RendersWithoutMemoryFailCleanly)
         EXPECT_FALSE(ExportImage(path.c_str(), target.c_str(), 8192, 8192, true));
 
         // Zoom steps render larger and larger until one cannot get its memory; from then on a step
-        // keeps the picture it had, at the zoom it had, and tells the host nothing.
+        // comes back to the picture it had, at the zoom it had. The picture is the old one scaled
+        // until the render fails; the host heard of the step at once, and of nothing more.
         int previousWidth = 0;
         for (int i = 0; i < 40 && State()->bitmapWidth != previousWidth; ++i) {
             previousWidth = State()->bitmapWidth;
-            SendMessageW(viewer_, WM_KEYDOWN, VK_ADD, 0);
+            SendSettled(WM_KEYDOWN, VK_ADD, 0);
         }
         ASSERT_TRUE(State()->bitmap);
         EXPECT_GT(State()->bitmapWidth, 1024);
@@ -83,12 +84,16 @@ TEST_F(AddressSpaceTest, RendersWithoutMemoryFailCleanly)
         TakeFits();
         const float zoom = State()->zoom;
         const int width = State()->bitmapWidth;
+        const HBITMAP picture = State()->bitmap;
         SendMessageW(viewer_, WM_KEYDOWN, VK_ADD, 0);
-        EXPECT_TRUE(State()->bitmap);
+        EXPECT_GT(State()->bitmapWidth, width) << "the step shows at once";
+        Settle();
+        EXPECT_EQ(State()->bitmap, picture);
         EXPECT_EQ(State()->bitmapWidth, width);
+        EXPECT_EQ(State()->renderedWidth, width);
         EXPECT_EQ(State()->zoom, zoom);
         EXPECT_EQ(PixelAt(200, 150), RGB(255, 0, 0));
-        EXPECT_TRUE(TakeFits().empty()) << "the view did not change";
+        EXPECT_EQ(TakeFits(), std::vector<int>{0});
     }
     // The export left nothing behind, and with the address space back everything works again.
     WIN32_FIND_DATAW found;
@@ -97,8 +102,9 @@ TEST_F(AddressSpaceTest, RendersWithoutMemoryFailCleanly)
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);
     const int width = State()->bitmapWidth;
-    SendMessageW(viewer_, WM_KEYDOWN, VK_ADD, 0);
+    SendSettled(WM_KEYDOWN, VK_ADD, 0);
     EXPECT_GT(State()->bitmapWidth, width);
+    EXPECT_EQ(State()->renderedWidth, State()->bitmapWidth);
     EXPECT_TRUE(ExportImage(path.c_str(), target.c_str(), 8192, 8192, false));
 }
 

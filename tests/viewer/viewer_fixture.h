@@ -43,6 +43,9 @@ protected:
         MoveWindow(parent_, 0, 0, 400, 300, FALSE);
         saved_ = GetDisplaySettings().load();
         GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysLight, false});
+        // A load comes back with its picture, however loaded the machine: the tests of what a
+        // window shows while it renders set the budget to 0.
+        SetFirstPictureBudget(kPatientBudgetMs);
         TakeFits();
     }
 
@@ -51,7 +54,10 @@ protected:
         if (viewer_ && IsWindow(viewer_))
             ListCloseWindow(viewer_);
         GetDisplaySettings().store(saved_);
+        SetFirstPictureBudget(kFirstPictureBudgetMs);
     }
+
+    static constexpr DWORD kPatientBudgetMs = 20000;
 
     static std::vector<int>& fits()
     {
@@ -116,10 +122,31 @@ protected:
         return found;
     }
 
+    // Handles messages until the window has taken the picture of its newest render.
+    void Settle()
+    {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            Pump();
+            const ViewerState* state = State();
+            if (!state || !state->rendering || GetTickCount() - start > kPatientBudgetMs)
+                return;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+
+    // A message to the window, then its picture.
+    LRESULT SendSettled(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const LRESULT result = SendMessageW(viewer_, message, wParam, lParam);
+        Settle();
+        return result;
+    }
+
     void Resize(int width, int height)
     {
         MoveWindow(viewer_, 0, 0, width, height, TRUE);
-        Pump();
+        Settle();
     }
 
     static inline HWND parent_ = nullptr;

@@ -9,12 +9,10 @@
 
 namespace {
 
+// Each input helper waits for the picture the input asked for.
 class ViewerInputTest : public ViewerFixture {
 protected:
-    LRESULT Send(UINT message, WPARAM wParam, int x, int y)
-    {
-        return SendMessageW(viewer_, message, wParam, MAKELPARAM(x, y));
-    }
+    LRESULT Send(UINT message, WPARAM wParam, int x, int y) { return SendSettled(message, wParam, MAKELPARAM(x, y)); }
     void Click(int x, int y)
     {
         Send(WM_LBUTTONDOWN, MK_LBUTTON, x, y);
@@ -32,12 +30,12 @@ protected:
     {
         POINT at = {x, y};
         ClientToScreen(viewer_, &at);
-        return SendMessageW(viewer_, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(at.x, at.y));
+        return SendSettled(WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(at.x, at.y));
     }
     LRESULT Key(WPARAM key, bool repeat = false)
     {
         // Repeat count 1; bit 30 set for an auto-repeated key-down.
-        return SendMessageW(viewer_, WM_KEYDOWN, key, repeat ? 0x40000001 : 1);
+        return SendSettled(WM_KEYDOWN, key, repeat ? 0x40000001 : 1);
     }
     // The pointer the window sets over its client area; it depends on the state, not the position.
     HCURSOR ClientCursor()

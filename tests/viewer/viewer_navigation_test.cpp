@@ -33,12 +33,13 @@ private:
     BYTE saved_[256];
 };
 
+// Each input helper waits for the picture the input asked for.
 class ViewerNavigationTest : public ViewerFixture {
 protected:
     LRESULT Key(WPARAM key, bool shift = false, bool control = false)
     {
         const HeldKeys held(shift, control);
-        return SendMessageW(viewer_, WM_KEYDOWN, key, 1);
+        return SendSettled(WM_KEYDOWN, key, 1);
     }
     void Move(int x, int y) { SendMessageW(viewer_, WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
     // The wheels report screen coordinates and the modifier keys in the low word.
@@ -46,7 +47,7 @@ protected:
     {
         POINT at = {x, y};
         ClientToScreen(viewer_, &at);
-        return SendMessageW(viewer_, message, MAKEWPARAM(keys, delta), MAKELPARAM(at.x, at.y));
+        return SendSettled(message, MAKEWPARAM(keys, delta), MAKELPARAM(at.x, at.y));
     }
     // Loads a 2000 x 1500 drawing and zooms it to twice its natural size about the top-left
     // corner: a 4000 x 3000 bitmap at scroll (0, 0) in the 400 x 300 window.
@@ -55,6 +56,7 @@ protected:
         ASSERT_TRUE(Load(dir_.Write(L"big.svg", Drawing(2000, 1500))));
         ResetToFit(State(), viewer_);
         ApplyZoom(State(), viewer_, 25, 0, 0);
+        Settle();
         ASSERT_EQ(State()->bitmapWidth, 3200);  // zoom 8: eight times the 400-pixel fit
         ASSERT_EQ(State()->scrollX, 0);
         ASSERT_EQ(State()->scrollY, 0);

@@ -1,5 +1,6 @@
 // The viewer window through real messages: load, reload, commands, layout, zoom, theme, paint.
 #include "export/export_image.h"
+#include "render/render_worker.h"
 #include "support/alloc_hook.h"
 #include "viewer/viewer_fixture.h"
 
@@ -306,10 +307,11 @@ TEST_F(ViewerWindowTest, TimerFollowsSettingsAndRepaintsOnlyOnChange)
 
     GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysDark, true});
     SendMessageW(viewer_, WM_TIMER, kThemeTimerId, 0);
+    EXPECT_TRUE(GetUpdateRect(viewer_, nullptr, FALSE)) << "the chrome changes at once";
+    Settle();
     EXPECT_TRUE(State()->dark);
     EXPECT_TRUE(State()->checkerboard);
     EXPECT_NE(State()->bitmap, before);
-    EXPECT_TRUE(GetUpdateRect(viewer_, nullptr, FALSE));
     EXPECT_EQ(PixelAt(184 + 24, 142), RGB(72, 72, 72));
 
     // The real timer runs once a second.
@@ -348,6 +350,7 @@ TEST_F(ViewerWindowTest, CloseFreesBitmaps)
         ListLoadNextW(parent_, viewer_, &b[0], 0);
         seen.push_back(State()->bitmap);
         ApplyZoom(State(), viewer_, 1, 10, 10);
+        Settle();
         seen.push_back(State()->bitmap);
     }
     ListCloseWindow(viewer_);
@@ -356,10 +359,24 @@ TEST_F(ViewerWindowTest, CloseFreesBitmaps)
         EXPECT_EQ(GetObjectType(bitmap), 0u) << "bitmap still alive";
 }
 
-// Opens, reloads, zooms, pans, changes theme, resizes, paints and closes many windows. Every
-// bitmap the windows held must be gone, and the process's GDI objects, kernel handles and
-// committed memory must come back to where they started. LUMETRA_SOAK_CYCLES sets the number
-// of cycles (scripts/soak runs ten thousand).
+// Waits until every render worker of the process has ended, as the threads of closed windows do
+// once their render has stopped.
+bool AllWorkersEnded(DWORD limitMs)
+{
+    const DWORD start = GetTickCount();
+    while (LiveRenderWorkers() > 0) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+// Opens, reloads, zooms, pans, changes theme, resizes, paints and closes many windows, without
+// waiting for their pictures: renders are on their way at every step and when the window closes.
+// Once their threads have ended, every bitmap the windows held must be gone, and the process's GDI
+// objects, kernel handles and committed memory must come back to where they started.
+// LUMETRA_SOAK_CYCLES sets the number of cycles (scripts/soak runs ten thousand).
 TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
 {
     const char* setting = std::getenv("LUMETRA_SOAK_CYCLES");
@@ -368,56 +385,67 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
     std::wstring b = dir_.Write(L"b.svg", Drawing(200, 300, kAnimate));
     std::wstring bad = dir_.Write(L"bad.svg", "<bad");
     GetDisplaySettings().store(DisplaySettings{ColorTheme::FollowHost, true});
+    SetFirstPictureBudget(0);
     std::vector<HBITMAP> seen;
-    auto keep = [&](HBITMAP bitmap) {
+    auto keep = [&] {
         // Enough to see whether bitmaps die, without the list growing with the soak.
-        if (seen.size() < 5000)
-            seen.push_back(bitmap);
+        if (seen.size() < 5000 && State()->bitmap)
+            seen.push_back(State()->bitmap);
     };
-    auto cycle = [&] {
+    int pictures = 0;
+    auto cycle = [&](int i) {
         ASSERT_TRUE(Load(a));
-        keep(State()->bitmap);
-        ListLoadNextW(parent_, viewer_, &b[0], 0);
-        keep(State()->bitmap);
-        ListLoadNextW(parent_, viewer_, &bad[0], 0);
-        ListLoadNextW(parent_, viewer_, &a[0], 0);
-        keep(State()->bitmap);
+        // Every other window waits for its first picture, so that zooms and drags have one to act on.
+        if (i % 2 == 0)
+            Settle();
+        keep();
+        pictures += State()->bitmap != nullptr;
         ApplyZoom(State(), viewer_, 3, 50, 50);
-        keep(State()->bitmap);
         SendMessageW(viewer_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
         SendMessageW(viewer_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 120));
-        SendMessageW(viewer_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 90));
-        SendMessageW(viewer_, WM_LBUTTONUP, 0, MAKELPARAM(100, 90));
+        SendMessageW(viewer_, WM_LBUTTONUP, 0, MAKELPARAM(150, 120));
+        Pump();
+        keep();
+        ListLoadNextW(parent_, viewer_, &b[0], 0);
+        ListLoadNextW(parent_, viewer_, &bad[0], 0);
+        ListLoadNextW(parent_, viewer_, &a[0], 0);
         ListSendCommand(viewer_, lc_newparams, lcp_darkmode);
-        keep(State()->bitmap);
         PixelAt(10, 10);
+        Pump();
+        keep();
         ListSendCommand(viewer_, lc_newparams, 0);
         SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(400, 300));
-        keep(State()->bitmap);
+        MoveWindow(viewer_, 0, 0, 300 + i % 7, 200, TRUE);
         PixelAt(10, 10);
         ListCloseWindow(viewer_);
         Pump();
     };
-    // Warm up: one-time allocations (fonts, caches) are not leaks.
-    for (int i = 0; i < 5; ++i)
-        cycle();
+    // Warm up: one-time allocations (fonts, caches) are not leaks. What a cycle paints depends on
+    // which renders have arrived by then, so it takes a few cycles to draw everything once.
+    for (int i = 0; i < 20; ++i)
+        cycle(i);
+    pictures = 0;
+    ASSERT_TRUE(AllWorkersEnded(20000));
     const ProcessResources before = MeasureProcessResources();
     const long blocksBefore = LiveAllocations();
     for (int i = 1; i <= cycles; ++i) {
-        cycle();
+        cycle(i);
         if (i % 1000 == 0) {
             const ProcessResources now = MeasureProcessResources();
-            std::printf("after %d cycles: %ld GDI objects, %ld handles, %.0f bytes committed\n", i, now.gdiObjects,
-                        now.handles, now.committed);
+            std::printf("after %d cycles: %ld GDI objects, %ld handles, %.0f bytes committed, %d workers\n", i,
+                        now.gdiObjects, now.handles, now.committed, LiveRenderWorkers());
         }
     }
+    const int workersAtEnd = LiveRenderWorkers();
+    ASSERT_TRUE(AllWorkersEnded(20000)) << LiveRenderWorkers() << " workers left";
     const ProcessResources after = MeasureProcessResources();
     const long blocksAfter = LiveAllocations();
-    std::printf("%d cycles: GDI objects %ld -> %ld; handles %ld -> %ld; committed bytes %.0f -> %.0f; "
-                "C++ heap blocks %ld -> %ld\n",
-                cycles, before.gdiObjects, after.gdiObjects, before.handles, after.handles, before.committed,
-                after.committed, blocksBefore, blocksAfter);
+    std::printf("%d cycles (%d with a first picture, %d workers still running at the last close): GDI objects "
+                "%ld -> %ld; handles %ld -> %ld; committed bytes %.0f -> %.0f; C++ heap blocks %ld -> %ld\n",
+                cycles, pictures, workersAtEnd, before.gdiObjects, after.gdiObjects, before.handles, after.handles,
+                before.committed, after.committed, blocksBefore, blocksAfter);
 
+    EXPECT_GT(pictures, cycles / 2) << "too few cycles had a picture to zoom";
     size_t alive = 0;
     for (HBITMAP bitmap : seen)
         alive += GetObjectType(bitmap) != 0;
@@ -426,7 +454,7 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
     EXPECT_LE(after.handles, before.handles);
     EXPECT_LE(blocksAfter, blocksBefore);
     ASSERT_GT(before.committed, 0.0);
-    // Each cycle renders six bitmaps of up to 180 KB: leaking any share of them would show.
+    // Each cycle renders up to eight bitmaps of up to 180 KB: leaking any share of them would show.
     EXPECT_LT(after.committed, before.committed + 2.0 * 1024 * 1024);
 }
 
