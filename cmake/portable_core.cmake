@@ -2,6 +2,7 @@
 # settings values, view and toolbar arithmetic. It makes no system call, so the Windows builds and
 # the native fuzz build (tests/fuzz) compile the same list.
 set(LUMETRA_PORTABLE_SOURCES
+    export/print_layout.cpp
     render/animation.cpp
     render/bands.cpp
     render/composite.cpp

@@ -1,0 +1,130 @@
+// Printing a drawing on a printer: one page, rendered anew at the printer's resolution, band by band.
+#include "export/print_job.h"
+
+#include "render/band_threads.h"
+#include "render/composite.h"
+#include "render/fit.h"
+#include "render/large_stack.h"
+#include "render/source.h"
+#include "render/source_file.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr COLORREF kPaper = RGB(255, 255, 255);
+
+// A top-down 24-bit DIB header for rows of the given size.
+BITMAPINFO BandInfo(int width, int rows)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -rows;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// The page of one job, on whichever thread the job runs.
+bool PrintPage(HDC printer, const lunasvg::Document& document, const wchar_t* jobName, const PrintMargins& margins,
+               int64_t bandBytes, const BandThreads& threads)
+{
+    const PrintPlacement placement =
+        PlaceOnPage(document.width(), document.height(), PrintArea(PageGeometryOf(printer), margins));
+    if (placement.target.width <= 0)
+        return false;
+
+    DOCINFOW job = {};
+    job.cbSize = sizeof(job);
+    job.lpszDocName = jobName;
+    if (StartDocW(printer, &job) <= 0)
+        return false;
+    const bool drawn = StartPage(printer) > 0 && DrawInBands(printer, document, placement, bandBytes, threads) &&
+                       EndPage(printer) > 0;
+    if (!drawn) {
+        AbortDoc(printer);
+        return false;
+    }
+    return EndDoc(printer) > 0;
+}
+
+} // namespace
+
+PageGeometry PageGeometryOf(HDC dc)
+{
+    PageGeometry page;
+    page.dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+    page.dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+    page.paperWidth = GetDeviceCaps(dc, PHYSICALWIDTH);
+    page.paperHeight = GetDeviceCaps(dc, PHYSICALHEIGHT);
+    page.printableLeft = GetDeviceCaps(dc, PHYSICALOFFSETX);
+    page.printableTop = GetDeviceCaps(dc, PHYSICALOFFSETY);
+    page.printableWidth = GetDeviceCaps(dc, HORZRES);
+    page.printableHeight = GetDeviceCaps(dc, VERTRES);
+    return page;
+}
+
+bool DrawInBands(HDC dc, const lunasvg::Document& document, const PrintPlacement& placement, int64_t bandBytes,
+                 const BandThreads& threads)
+{
+    const int width = placement.renderWidth, height = placement.renderHeight;
+    const PrintBandPlan plan = PlanPrintBands(width, height, bandBytes);
+    if (plan.count <= 0)
+        return false;
+    // The 24-bit rows of one band, reused by every band.
+    const size_t stride = DisplayRowStride(width);
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[stride * static_cast<size_t>(plan.rows)]);
+    if (!rows)
+        return false;
+    for (int band = 0; band < plan.count; ++band) {
+        const int top = band * plan.rows;
+        const int count = std::min(plan.rows, height - top);
+        // Transparent, then laid on white as the thumbnails are.
+        const lunasvg::Bitmap rendered = RenderPictureRows(document, width, height, top, count, 0, threads);
+        if (rendered.isNull())
+            return false;
+        CompositePremultipliedToDisplay(rendered.data() + static_cast<size_t>(kSliceMargin) * rendered.stride(),
+                                        static_cast<size_t>(rendered.stride()), rows.get(), stride, width, count, kPaper,
+                                        false, false);
+        const DeviceRows device = BandDeviceRows(top, top + count, height, placement.target);
+        if (device.bottom <= device.top)
+            continue;
+        const BITMAPINFO info = BandInfo(width, count);
+        const int copied = StretchDIBits(dc, placement.target.left, device.top, placement.target.width,
+                                         device.bottom - device.top, 0, 0, width, count, rows.get(), &info,
+                                         DIB_RGB_COLORS, SRCCOPY);
+        if (copied == 0 || copied == static_cast<int>(GDI_ERROR))
+            return false;
+    }
+    return true;
+}
+
+bool PrintDrawing(HDC printer, const wchar_t* sourcePath, const wchar_t* jobName, const PrintMargins& margins,
+                  int64_t bandBytes)
+{
+    // Reading, rendering and releasing the tree recurse as deep as the drawing nests: the whole job
+    // runs on a large stack, the calling thread waiting for it.
+    bool printed = false;
+    auto job = [&] {
+        uint32_t nesting = 0;
+        std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath, &nesting);
+        // A drawing the viewer would not show prints nothing, and starts no job.
+        if (!document || !HasUsableSize(document->width(), document->height()))
+            return;
+        printed = PrintPage(printer, *document, jobName, margins, bandBytes, BandThreadsFor(nesting > kInlineNesting));
+    };
+    return RunOnLargeStack(job) && printed;
+}
+
+const wchar_t* PrintJobName(const wchar_t* sourcePath)
+{
+    const wchar_t* name = sourcePath;
+    for (const wchar_t* c = sourcePath; *c; ++c)
+        if (*c == L'\\' || *c == L'/')
+            name = c + 1;
+    return name;
+}
