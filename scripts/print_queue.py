@@ -12,9 +12,10 @@ folder's `pdf/`, named after the job's title. cups-pdf reads its settings from /
 cupsd runs in a mount namespace of its own in which the folder's `etc/` is /etc/cups. That needs
 root (or sudo), as the Wine 10 tree does.
 
-Printers:
-    LumetraPDF      the default; A4 at 600 dpi
-    LumetraRefuses  the same, but refusing every job (cupsreject)
+Printers, all of 600 dpi:
+    LumetraPDF      the default; A4
+    LumetraLetter   Letter, whose sheet is a whole number of pixels (5100 x 6600)
+    LumetraRefuses  A4, refusing every job (cupsreject)
 
 Wine's programs (both lanes) find the server through CUPS_SERVER, which libcups reads, and list its
 printers as their own on the first start in a prefix.
@@ -29,7 +30,10 @@ import tempfile
 import time
 
 PRINTER = "LumetraPDF"
+LETTER_PRINTER = "LumetraLetter"
 REFUSING_PRINTER = "LumetraRefuses"
+# Name and sheet of each printer.
+PRINTERS = ((PRINTER, "A4"), (LETTER_PRINTER, "Letter"), (REFUSING_PRINTER, "A4"))
 PPD = "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"
 CUPSD = "/usr/sbin/cupsd"
 
@@ -104,8 +108,8 @@ class PrintQueue:
                 if line.startswith("*Resolution ") and not line.startswith("*Resolution 600dpi"):
                     continue
                 out.write("*DefaultResolution: 600dpi\n" if line.startswith("*DefaultResolution:") else line)
-        for name in (PRINTER, REFUSING_PRINTER):
-            self.admin(["lpadmin", "-p", name, "-E", "-v", "cups-pdf:/", "-P", ppd, "-o", "PageSize=A4"])
+        for name, sheet in PRINTERS:
+            self.admin(["lpadmin", "-p", name, "-E", "-v", "cups-pdf:/", "-P", ppd, "-o", "PageSize=" + sheet])
         self.admin(["lpadmin", "-d", PRINTER])
         self.admin(["cupsreject", REFUSING_PRINTER])
         return self
