@@ -75,27 +75,33 @@ bool DrawInBands(HDC dc, const lunasvg::Document& document, const PrintPlacement
     const PrintBandPlan plan = PlanPrintBands(width, height, bandBytes);
     if (plan.count <= 0)
         return false;
-    // The 24-bit rows of one band, reused by every band.
+    // The 24-bit rows of one band and the row it overlaps, reused by every band.
     const size_t stride = DisplayRowStride(width);
-    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[stride * static_cast<size_t>(plan.rows)]);
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[stride * (static_cast<size_t>(plan.rows) + 1)]);
     if (!rows)
         return false;
+    static_assert(kSliceMargin >= 1, "the overlapping row comes from the margin below a slice");
     for (int band = 0; band < plan.count; ++band) {
         const int top = band * plan.rows;
         const int count = std::min(plan.rows, height - top);
+        // Every band but the last also draws the next band's first row, which that band then covers:
+        // where a viewer or a printer places the bands between its pixel rows and smooths their
+        // edges (a PDF of an A4 page at 600 dpi, two thirds of a pixel off), no pale seam shows
+        // between them.
+        const int drawn = count + (top + count < height ? 1 : 0);
         // Transparent, then laid on white as the thumbnails are.
         const lunasvg::Bitmap rendered = RenderPictureRows(document, width, height, top, count, 0, threads);
         if (rendered.isNull())
             return false;
         CompositePremultipliedToDisplay(rendered.data() + static_cast<size_t>(kSliceMargin) * rendered.stride(),
-                                        static_cast<size_t>(rendered.stride()), rows.get(), stride, width, count, kPaper,
+                                        static_cast<size_t>(rendered.stride()), rows.get(), stride, width, drawn, kPaper,
                                         false, false);
-        const DeviceRows device = BandDeviceRows(top, top + count, height, placement.target);
+        const DeviceRows device = BandDeviceRows(top, top + drawn, height, placement.target);
         if (device.bottom <= device.top)
             continue;
-        const BITMAPINFO info = BandInfo(width, count);
+        const BITMAPINFO info = BandInfo(width, drawn);
         const int copied = StretchDIBits(dc, placement.target.left, device.top, placement.target.width,
-                                         device.bottom - device.top, 0, 0, width, count, rows.get(), &info,
+                                         device.bottom - device.top, 0, 0, width, drawn, rows.get(), &info,
                                          DIB_RGB_COLORS, SRCCOPY);
         if (copied == 0 || copied == static_cast<int>(GDI_ERROR))
             return false;

@@ -21,8 +21,9 @@ PageGeometry PageGeometryOf(HDC dc);
 
 // Draws the document rendered at placement's render size onto the device context, over white,
 // band by band, each band's rows stretched (1:1 when the render size is the target's) onto their
-// share of the target: no band's rows take more than bandBytes. True when every band reached the
-// device context; false when a band gave no picture or the device context refused it.
+// share of the target and one row beyond, which the next band covers: no band's rows take more
+// than bandBytes and a row. True when every band reached the device context; false when a band
+// gave no picture or the device context refused it.
 bool DrawInBands(HDC dc, const lunasvg::Document& document, const PrintPlacement& placement, int64_t bandBytes,
                  const BandThreads& threads);
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A private CUPS print server with PDF printers, for tests and measurements of printing.
 
-    print_queue.py run FOLDER -- COMMAND...   starts the server in FOLDER, runs COMMAND with
-                                             CUPS_SERVER naming it, stops the server; exits with
-                                             COMMAND's status
+    print_queue.py run FOLDER [--collect DIR] -- COMMAND...
+        starts the server in FOLDER, runs COMMAND with CUPS_SERVER naming it, stops the server, and
+        exits with COMMAND's status; with --collect, first waits for the jobs to end and copies the
+        PDF files into DIR (emptied first), naming each on standard error
 
 Debian's cupsd runs with a configuration, spool, cache and log of its own under a new folder, and
 listens on a socket there only (no network port, nothing shared with a system CUPS). Its printers
@@ -158,16 +159,31 @@ class PrintQueue:
 
 
 def main():
-    if len(sys.argv) < 5 or sys.argv[1] != "run" or sys.argv[3] != "--":
+    arguments = sys.argv[1:]
+    collect = None
+    if len(arguments) >= 4 and arguments[0] == "run" and arguments[2] == "--collect":
+        collect = arguments[3]
+        del arguments[2:4]
+    if len(arguments) < 4 or arguments[0] != "run" or arguments[2] != "--":
         sys.stderr.write(__doc__)
         return 2
-    folder = sys.argv[2]
+    folder = arguments[1]
     os.makedirs(folder, exist_ok=True)
     with PrintQueue(folder) as queue:
         try:
-            return subprocess.run(sys.argv[4:], env=queue.environment()).returncode
+            status = subprocess.run(arguments[3:], env=queue.environment()).returncode
         except KeyboardInterrupt:
             return 130
+        if collect:
+            if not queue.wait_for_jobs():
+                sys.stderr.write("print_queue: jobs still waiting after two minutes\n")
+            shutil.rmtree(collect, ignore_errors=True)
+            os.makedirs(collect)
+            for pdf in queue.pdf_files():
+                target = os.path.join(collect, os.path.basename(pdf))
+                shutil.copyfile(pdf, target)
+                sys.stderr.write("== printed %s\n" % target)
+        return status
 
 
 if __name__ == "__main__":

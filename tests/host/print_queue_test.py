@@ -33,13 +33,14 @@ MARGIN = 236
 SHEETS = {"A4": (4958, 7016), "Letter": (5100, 6600)}
 # A pixel differs when a channel differs by more than 32, as the host's --reference counts it. The
 # drawing's place is rasterized with pdftocairo, poppler's cairo rasterizer, which lays an image
-# that lies on the device grid pixel for pixel; pdftoppm's own (Splash) blends each row of it with
-# its neighbours (a device pixel is 0.12 of a point, not exact in binary, and the image comes out a
-# hair taller than its rows), so it serves for the whole page only. On Letter every pixel of the
+# that lies on the device grid pixel for pixel; pdftoppm's own (Splash) resamples it even there,
+# blending each row with its neighbours (0.8 % of the wide drawing's pixels differed), so it serves
+# for the whole page only. On Letter every pixel of the
 # PDF lies on the 600-dpi grid, and the drawing came out identical. On A4 the page is two thirds of
-# a pixel taller than Wine's, the drawing lands between rows and is resampled (0.23 % of the tall
-# drawing's pixels differ then, along its level edges).
-ALLOWED_DIFFERING = {"A4": 0.003, "Letter": 0.0001}
+# a pixel taller than Wine's, the drawing lands between rows and is resampled: 0.185 % of the tall
+# drawing's pixels differ then, along its level edges. Without the row each band draws beyond its
+# own, pdftocairo showed a pale seam between the bands there (0.23 %).
+ALLOWED_DIFFERING = {"A4": 0.002, "Letter": 0.0001}
 
 
 def placement(sheet, drawing_width, drawing_height):
