@@ -11,9 +11,11 @@
 
 #include <lunasvg.h>
 
-// Memory the rows of one band may take (rendering and the 24-bit rows handed to the printer): 360
-// rows of a 600-dpi A4 page. A whole page at once would take 240 MB, an eighth of a 32-bit host's
-// address space, beside what the printer driver takes for the same rows.
+// Memory the rows of one band may take (rendering and the 24-bit rows handed to the printer): 400
+// rows of an A4 page at 600 dpi within 10 mm margins, 4486 pixels wide. Printing such a page
+// (scripts/bench-print) took 30 MB of working set at most in 64-bit Wine against 164 MB as one
+// band, and as long (1.4 to 1.7 s); 4 MiB bands took 13 MB. Wine 10 (the 32-bit lane) keeps the
+X
 constexpr int64_t kPrintBandBytes = 12 << 20;
 
 // The page of the device context: its resolution, its sheet and the part of it the device reaches.
