@@ -13,6 +13,8 @@ set(LUMETRA_PORTABLE_SOURCES
     render/nesting.cpp
     render/source.cpp
     settings/settings_values.cpp
+    viewer/label_math.cpp
+    viewer/pan_math.cpp
     viewer/toolbar_math.cpp
     viewer/view_math.cpp
 )

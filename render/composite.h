@@ -10,10 +10,21 @@ inline size_t DisplayRowStride(int width)
     return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
 }
 
-// The two greys of the 8 x 8 checkerboard cells; the cell holding pixel (0, 0) is even.
-inline uint8_t CheckerGrey(int x, int y, bool dark)
+// Side of a checkerboard cell at 100 % scaling, in pixels; the viewer scales it with the screen.
+constexpr int kCheckerCell = 8;
+// Cells are drawn 1 to this many pixels a side; a side beyond is drawn at the nearest of the two.
+constexpr int kMaxCheckerCell = 32;
+
+inline int CheckerCellSide(int cell)
 {
-    const bool odd = (((x >> 3) + (y >> 3)) & 1) != 0;
+    return cell < 1 ? 1 : cell > kMaxCheckerCell ? kMaxCheckerCell : cell;
+}
+
+// The two greys of the checkerboard's cell x cell squares; the cell holding pixel (0, 0) is even.
+inline uint8_t CheckerGrey(int x, int y, bool dark, int cell = kCheckerCell)
+{
+    cell = CheckerCellSide(cell);
+    const bool odd = ((x / cell + y / cell) & 1) != 0;
     if (dark)
         return odd ? 72 : 112;
     return odd ? 192 : 255;
@@ -23,15 +34,17 @@ inline uint8_t CheckerGrey(int x, int y, bool dark)
 // srcStride bytes apart; dst receives B, G, R bytes, rows dstStride bytes apart, and nothing
 // behind a row's last pixel is written. Each channel is (s * a + b * (255 - a)) / 255, truncated,
 // over backgroundColor (0x00BBGGRR) or, when checkerboard is set, over the checker grey of the
-// pixel's cell.
+// pixel's cell, whose side is checkerCell pixels (see CheckerCellSide).
 void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                        int height, uint32_t backgroundColor, bool checkerboard, bool dark);
+                        int height, uint32_t backgroundColor, bool checkerboard, bool dark,
+                        int checkerCell = kCheckerCell);
 
 // The same over pixels as lunasvg renders them: B, G, R, A bytes with colour premultiplied by alpha.
 // The result is exactly CompositeToDisplay's after Bitmap::convertToRGBA (each colour straightened to
 // c * 255 / a, truncated, and kept to its low byte), without that extra pass over the rendering.
 void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                                     int height, uint32_t backgroundColor, bool checkerboard, bool dark);
+                                     int height, uint32_t backgroundColor, bool checkerboard, bool dark,
+                                     int checkerCell = kCheckerCell);
 
 // lunasvg's straight colour of a premultiplied channel c under alpha a, at [a * 256 + c]: c * 255 / a
 // truncated and kept to its low byte, as Bitmap::convertToRGBA stores it. Shared read-only.
@@ -40,7 +53,8 @@ const uint8_t* StraightColourTable();
 // Both without SIMD: what the two do where SSE2 is missing and at the ends of rows. Declared here so
 // that tests hold every path to the formula.
 void CompositeToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                              int height, uint32_t backgroundColor, bool checkerboard, bool dark);
+                              int height, uint32_t backgroundColor, bool checkerboard, bool dark,
+                              int checkerCell = kCheckerCell);
 void CompositePremultipliedToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
                                            int width, int height, uint32_t backgroundColor, bool checkerboard,
-                                           bool dark);
+                                           bool dark, int checkerCell = kCheckerCell);

@@ -6,7 +6,7 @@
 
 lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
                               int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge,
-                              const BandThreads& threads)
+                              const BandThreads& threads, DrawingSize* natural)
 {
     std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size, nesting);
     bytes.reset();
@@ -18,6 +18,8 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, u
     if (!HasUsableSize(width, height))
         return {};
 
+    if (natural)
+        *natural = {width, height};
     const FittedSize fitted = FitToBox(width, height, boxWidth, boxHeight, allowEnlarge);
     *fittedWidth = fitted.width;
     *fittedHeight = fitted.height;

@@ -35,14 +35,15 @@ namespace {
 
 // Everything from the parse on; runs on whichever stack the drawing's depth needs.
 HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
-                        int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight)
+                        int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+                        DrawingSize* natural)
 {
     lunasvg::Bitmap rendered;
     // lunasvg's containers throw when memory runs out: that is a render that gave no picture. The
     // tree is released when RenderDrawing returns, before the display bitmap is made.
     try {
         rendered = RenderDrawing(std::move(bytes), size, nesting, boxWidth, boxHeight, fittedWidth, fittedHeight,
-                                 options.allowEnlarge, BandThreadsFor(nesting > kInlineNesting));
+                                 options.allowEnlarge, BandThreadsFor(nesting > kInlineNesting), natural);
     } catch (...) {
         return nullptr;
     }
@@ -58,14 +59,14 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_
     CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
                                     static_cast<uint8_t*>(bits), DisplayRowStride(rendered.width()),
                                     rendered.width(), rendered.height(), options.background, options.checkerboard,
-                                    options.dark);
+                                    options.dark, options.checkerCell);
     return bitmap;
 }
 
 } // namespace
 
 HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
-                              int* fittedWidth, int* fittedHeight)
+                              int* fittedWidth, int* fittedHeight, DrawingSize* natural)
 {
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
@@ -77,7 +78,7 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
     HBITMAP bitmap = nullptr;
     auto render = [&] {
         bitmap = RenderFromBytes(std::move(bytes), size, nesting, boxWidth, boxHeight, options, fittedWidth,
-                                 fittedHeight);
+                                 fittedHeight, natural);
     };
     if (nesting <= kInlineNesting)
         render();

@@ -7,6 +7,9 @@
 
 constexpr UINT_PTR kThemeTimerId = 1;
 constexpr UINT kThemeTimerPeriod = 1000;
+// Runs while the zoom label is shown, to fade it out.
+constexpr UINT_PTR kLabelTimerId = 2;
+constexpr UINT kLabelTimerPeriod = 50;
 // The window property holding how many renders the window has asked for, so that a host in the
 // same process (the stand-in host, the benchmark) can count them without an export of its own.
 constexpr wchar_t kRenderCountProperty[] = L"lumetra.renders";
@@ -21,6 +24,8 @@ struct ViewerState {
     int scrollX = 0;
     int scrollY = 0;
     int wheelRemainder = 0;
+    // Of sideways wheel turns, in 1/120 pixel (see TakePanPixels).
+    int panRemainder = 0;
     bool dragging = false;
     int dragStartX = 0;
     int dragStartY = 0;
@@ -30,6 +35,15 @@ struct ViewerState {
     int lastMouseY = 0;
     bool animated = false;
     bool shrinkOnly = true;
+    // The drawing at its natural size (as far as the largest rendering allows), whatever the window's
+    // size; left by any other change of zoom.
+    bool actualSize = false;
+    // The drawing's own size as the last render that parsed it found it; 0 x 0 before.
+    float naturalWidth = 0.0f;
+    float naturalHeight = 0.0f;
+    // The zoom label: its opacity (0 while hidden) and when it was shown (GetTickCount).
+    int labelOpacity = 0;
+    DWORD labelShownAt = 0;
     bool hostDark = false;
     bool dark = false;
     bool checkerboard = false;

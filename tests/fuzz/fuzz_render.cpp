@@ -33,7 +33,7 @@ Box BoxOf(const uint8_t* data, size_t size)
     return {1 + data[size - 1] % 96, 1 + data[size - 2] % 96, (data[size - 3] & 1) != 0};
 }
 
-using Compositor = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, uint32_t, bool, bool);
+using Compositor = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, uint32_t, bool, bool, int);
 
 std::vector<uint8_t> Composite(Compositor compositor, const lunasvg::Bitmap& bitmap, uint32_t background,
                                bool checkerboard, bool dark)
@@ -41,7 +41,7 @@ std::vector<uint8_t> Composite(Compositor compositor, const lunasvg::Bitmap& bit
     const size_t stride = DisplayRowStride(bitmap.width());
     std::vector<uint8_t> out(stride * bitmap.height(), 0);
     compositor(bitmap.data(), static_cast<size_t>(bitmap.stride()), out.data(), stride, bitmap.width(),
-               bitmap.height(), background, checkerboard, dark);
+               bitmap.height(), background, checkerboard, dark, kCheckerCell);
     return out;
 }
 

@@ -2,6 +2,7 @@
 #include "viewer/cursors.h"
 #include "viewer/toolbar_math.h"
 #include "viewer/viewer_fixture.h"
+#include "viewer/viewer_input.h"
 
 #include "support/dialog_driver.h"
 #include "support/modal_driver.h"
@@ -451,9 +452,9 @@ ModalDriver DriveMenu(MenuSeen* seen, WPARAM key)
                            Sleep(50);
                            GetWindowRect(menuWindow, &seen->rect);
                            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-                           seen->copyState = GetMenuState(menu, 0, MF_BYPOSITION);
-                           seen->saveState = GetMenuState(menu, 1, MF_BYPOSITION);
-                           seen->settingsState = GetMenuState(menu, 2, MF_BYPOSITION);
+                           seen->copyState = GetMenuState(menu, kMenuCopyImage, MF_BYCOMMAND);
+                           seen->saveState = GetMenuState(menu, kMenuSaveImage, MF_BYCOMMAND);
+                           seen->settingsState = GetMenuState(menu, kMenuSettings, MF_BYCOMMAND);
                            wchar_t text[64] = {};
                            GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
                            seen->copyText = text;
