@@ -5,6 +5,7 @@
 #include "render/composite.h"
 #include "render/fit.h"
 #include "render/large_stack.h"
+#include "render/raster.h"
 #include "render/source.h"
 #include "render/source_file.h"
 
@@ -15,19 +16,6 @@
 namespace {
 
 constexpr COLORREF kPaper = RGB(255, 255, 255);
-
-// A top-down 24-bit DIB header for rows of the given size.
-BITMAPINFO BandInfo(int width, int rows)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -rows;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
 
 // The page of one job, on whichever thread the job runs.
 bool PrintPage(HDC printer, const lunasvg::Document& document, const wchar_t* jobName, const PrintMargins& margins,
@@ -99,7 +87,7 @@ bool DrawInBands(HDC dc, const lunasvg::Document& document, const PrintPlacement
         const DeviceRows device = BandDeviceRows(top, top + drawn, height, placement.target);
         if (device.bottom <= device.top)
             continue;
-        const BITMAPINFO info = BandInfo(width, drawn);
+        const BITMAPINFO info = DisplayBitmapInfo(width, drawn);
         const int copied = StretchDIBits(dc, placement.target.left, device.top, placement.target.width,
                                          device.bottom - device.top, 0, 0, width, drawn, rows.get(), &info,
                                          DIB_RGB_COLORS, SRCCOPY);

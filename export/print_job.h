@@ -15,7 +15,7 @@
 // rows of an A4 page at 600 dpi within 10 mm margins, 4486 pixels wide. Printing such a page
 // (scripts/bench-print) took 30 MB of working set at most in 64-bit Wine against 164 MB as one
 // band, and as long (1.4 to 1.7 s); 4 MiB bands took 13 MB. Wine 10 (the 32-bit lane) keeps the
-X
+// page's spool in the process until the job ends: 84 MB in bands of 12 MiB or less, 178 MB as one.
 constexpr int64_t kPrintBandBytes = 12 << 20;
 
 // The page of the device context: its resolution, its sheet and the part of it the device reaches.
