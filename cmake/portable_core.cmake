@@ -10,7 +10,6 @@ set(LUMETRA_PORTABLE_SOURCES
     render/drawing.cpp
     render/fit.cpp
     render/gzip.cpp
-    render/nesting.cpp
     render/source.cpp
     settings/settings_values.cpp
     viewer/label_math.cpp

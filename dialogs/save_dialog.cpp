@@ -6,6 +6,7 @@
 #include <commdlg.h>
 
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -23,13 +24,17 @@ void ShowSaveError(HWND owner, const wchar_t* text)
 SaveProposal ProposeSaveName(const wchar_t* sourcePath)
 {
     SaveProposal proposal;
-    const size_t length = wcsnlen(sourcePath, kPathLength - 1);
-    const wchar_t* end = sourcePath + length;
+    const wchar_t* end = sourcePath + wcslen(sourcePath);
     const wchar_t* filePart = sourcePath;
     for (const wchar_t* c = sourcePath; c < end; ++c)
         if (*c == L'\\')
             filePart = c + 1;
-    wmemcpy(proposal.folder, sourcePath, static_cast<size_t>(filePart - sourcePath));
+    // A folder too long for the dialog's buffers is not offered: a cut one could name another.
+    const size_t folderLength = static_cast<size_t>(filePart - sourcePath);
+    if (folderLength < kPathLength)
+        wmemcpy(proposal.folder, sourcePath, folderLength);
+    if (end - filePart >= static_cast<ptrdiff_t>(kPathLength))
+        end = filePart + kPathLength - 1;
 
     const wchar_t* nameEnd = end;
     for (const wchar_t* c = end; c > filePart + 1; --c)
@@ -56,13 +61,10 @@ ExportFormat ExportFormatFor(const wchar_t* chosenPath, unsigned extensionOffset
 void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
 {
     // The caller's strings may change while the dialog runs its message loop: the window may
-    // render anew or load another file meanwhile. The export works from a copy of the name.
-    wchar_t source[kPathLength];
-    const size_t length = wcsnlen(sourcePath, kPathLength - 1);
-    wmemcpy(source, sourcePath, length);
-    source[length] = L'\0';
+    // render anew or load another file meanwhile. The export works from a copy of the whole name.
+    const std::wstring source(sourcePath);
 
-    SaveProposal proposal = ProposeSaveName(source);
+    SaveProposal proposal = ProposeSaveName(source.c_str());
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
@@ -86,6 +88,6 @@ void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
         ShowSaveError(owner, L"Use a .png, .jpg, or .jpeg filename.");
         return;
     }
-    if (!ExportImage(source, proposal.name, width, height, format == ExportFormat::Jpeg))
+    if (!ExportImage(source.c_str(), proposal.name, width, height, format == ExportFormat::Jpeg))
         ShowSaveError(owner, L"Could not save the image to the selected file.");
 }

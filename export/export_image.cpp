@@ -5,7 +5,6 @@
 #include "render/band_threads.h"
 #include "render/fit.h"
 #include "render/large_stack.h"
-#include "render/source.h"
 #include "render/source_file.h"
 
 #include <windows.h>
@@ -41,24 +40,23 @@ bool TargetFolder(const wchar_t* targetPath, wchar_t (&folder)[kPathLength])
 
 lunasvg::Bitmap RenderForExport(const wchar_t* sourcePath, int width, int height, uint32_t background)
 {
-    uint32_t nesting = 0;
-    std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath, &nesting);
+    std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath);
     if (!document)
         return {};
     // The same test as the display's: a drawing without a usable size shows nothing, so it exports
     // nothing either (the file may have changed since it was shown).
     if (!HasUsableSize(document->width(), document->height()))
         return {};
-    return RenderPicture(*document, width, height, background, BandThreadsFor(nesting > kInlineNesting));
+    return RenderPicture(*document, width, height, background, BandThreadsFor());
 }
 
-lunasvg::Bitmap RenderOnLargeStack(const wchar_t* sourcePath, int width, int height, uint32_t background)
+lunasvg::Bitmap RenderOnRenderStack(const wchar_t* sourcePath, int width, int height, uint32_t background)
 {
     if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
         return {};
     lunasvg::Bitmap bitmap;
     auto render = [&] { bitmap = RenderForExport(sourcePath, width, height, background); };
-    RunOnLargeStack(render);
+    RunOnRenderStack(render);
     return bitmap;
 }
 
@@ -83,7 +81,7 @@ bool EncodeAndClose(FILE* stream, const lunasvg::Bitmap& bitmap, bool asJpeg)
 
 lunasvg::Bitmap RenderAtSize(const wchar_t* sourcePath, int width, int height)
 {
-    return RenderOnLargeStack(sourcePath, width, height, kPngBackground);
+    return RenderOnRenderStack(sourcePath, width, height, kPngBackground);
 }
 
 void FileWriteCallback(void* context, void* data, int size)
@@ -106,7 +104,7 @@ bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width
     wchar_t tempPath[MAX_PATH];
     {
         const lunasvg::Bitmap bitmap =
-            RenderOnLargeStack(sourcePath, width, height, asJpeg ? kJpegBackground : kPngBackground);
+            RenderOnRenderStack(sourcePath, width, height, asJpeg ? kJpegBackground : kPngBackground);
         if (bitmap.isNull())
             return false;
         // Beside the target, so that the final move is a rename within one volume.

@@ -100,18 +100,17 @@ bool DrawInBands(HDC dc, const lunasvg::Document& document, const PrintPlacement
 bool PrintDrawing(HDC printer, const wchar_t* sourcePath, const wchar_t* jobName, const PrintMargins& margins,
                   int64_t bandBytes)
 {
-    // Reading, rendering and releasing the tree recurse as deep as the drawing nests: the whole job
-    // runs on a large stack, the calling thread waiting for it.
+    // Reading, rendering and releasing the tree recurse as deep as lunasvg allows: the job runs
+    // where a render has room, on a thread of its own when the caller's stack has too little.
     bool printed = false;
     auto job = [&] {
-        uint32_t nesting = 0;
-        std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath, &nesting);
+        std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath);
         // A drawing the viewer would not show prints nothing, and starts no job.
         if (!document || !HasUsableSize(document->width(), document->height()))
             return;
-        printed = PrintPage(printer, *document, jobName, margins, bandBytes, BandThreadsFor(nesting > kInlineNesting));
+        printed = PrintPage(printer, *document, jobName, margins, bandBytes, BandThreadsFor());
     };
-    return RunOnLargeStack(job) && printed;
+    return RunOnRenderStack(job) && printed;
 }
 
 const wchar_t* PrintJobName(const wchar_t* sourcePath)

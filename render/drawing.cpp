@@ -4,11 +4,11 @@
 #include "render/fit.h"
 #include "render/source.h"
 
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth,
                               int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge,
                               const BandThreads& threads, DrawingSize* natural)
 {
-    std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size, nesting);
+    std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size);
     bytes.reset();
     if (!document)
         return {};

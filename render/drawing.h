@@ -16,6 +16,6 @@
 // written once the drawing has a usable size, before rendering. lunasvg's containers may throw
 // when memory runs out; callers catch that. A large picture is rendered in bands on the threads
 // (see RenderPicture).
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth,
                               int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge,
                               const BandThreads& threads = BandThreads(), DrawingSize* natural = nullptr);

@@ -5,7 +5,6 @@
 #include "render/composite.h"
 #include "render/drawing.h"
 #include "render/large_stack.h"
-#include "render/source.h"
 #include "render/source_file.h"
 
 #include <lunasvg.h>
@@ -38,8 +37,8 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
 
 namespace {
 
-// Everything from the parse on; runs on whichever stack the drawing's depth needs.
-HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
+// Everything from the parse on; runs on a stack with room for it.
+HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth,
                         int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
                         DrawingSize* natural)
 {
@@ -47,8 +46,8 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_
     // lunasvg's containers throw when memory runs out: that is a render that gave no picture. The
     // tree is released when RenderDrawing returns, before the display bitmap is made.
     try {
-        rendered = RenderDrawing(std::move(bytes), size, nesting, boxWidth, boxHeight, fittedWidth, fittedHeight,
-                                 options.allowEnlarge, BandThreadsFor(nesting > kInlineNesting), natural);
+        rendered = RenderDrawing(std::move(bytes), size, boxWidth, boxHeight, fittedWidth, fittedHeight,
+                                 options.allowEnlarge, BandThreadsFor(), natural);
     } catch (...) {
         return nullptr;
     }
@@ -77,17 +76,14 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return nullptr;
-    // Parsing, rendering and releasing the tree recurse as deep as the drawing nests. A thread of
-    // its own costs more than a small drawing takes to render, so only deep drawings get one.
-    const uint32_t nesting = SourceNesting(bytes.get(), size);
+    // Parsing, rendering and releasing the tree recurse as deep as lunasvg's bound allows: on the
+    // caller's own stack when it has room for that (the file manager's threads have 1 MB), else on
+    // a thread of its own.
     HBITMAP bitmap = nullptr;
     auto render = [&] {
-        bitmap = RenderFromBytes(std::move(bytes), size, nesting, boxWidth, boxHeight, options, fittedWidth,
-                                 fittedHeight, natural);
+        bitmap = RenderFromBytes(std::move(bytes), size, boxWidth, boxHeight, options, fittedWidth, fittedHeight,
+                                 natural);
     };
-    if (nesting <= kInlineNesting)
-        render();
-    else
-        RunOnLargeStack(render);
+    RunOnRenderStack(render);
     return bitmap;
 }

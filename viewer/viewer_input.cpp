@@ -159,12 +159,17 @@ void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y)
     SetCapture(window);
 }
 
-void OnMouseMove(ViewerState* state, HWND window, int x, int y)
+void OnMouseMove(ViewerState* state, HWND window, int x, int y, bool leftButtonDown)
 {
     state->lastMouseX = x;
     state->lastMouseY = y;
     if (!state->dragging)
         return;
+    // The button came up where this window did not hear of it.
+    if (!leftButtonDown) {
+        OnLeftButtonUp(state);
+        return;
+    }
     // Recomputed from the start of the drag each time, so pulling past an edge and back resumes at once.
     const Size area = ClientImageArea(state, window);
     state->scrollX = ClampScroll(state->dragStartScrollX + state->dragStartX - x, state->bitmapWidth, area.width);
@@ -178,6 +183,11 @@ void OnLeftButtonUp(ViewerState* state)
         return;
     state->dragging = false;
     ReleaseCapture();
+}
+
+void OnCaptureChanged(ViewerState* state)
+{
+    state->dragging = false;
 }
 
 void OnLeftButtonDoubleClick(ViewerState* state, HWND window, int x, int y)

@@ -12,8 +12,10 @@ constexpr UINT kMenuActualSize = 4;
 constexpr UINT kMenuFitToWindow = 5;
 
 void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y);
-void OnMouseMove(ViewerState* state, HWND window, int x, int y);
+void OnMouseMove(ViewerState* state, HWND window, int x, int y, bool leftButtonDown);
 void OnLeftButtonUp(ViewerState* state);
+// The window lost the mouse capture (another window took it, Alt+Tab): a drag ends there.
+void OnCaptureChanged(ViewerState* state);
 void OnLeftButtonDoubleClick(ViewerState* state, HWND window, int x, int y);
 // keys: the modifier flags of the message (MK_SHIFT, MK_CONTROL). The wheel zooms, also with Ctrl;
 // with Shift alone it pans sideways.

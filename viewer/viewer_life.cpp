@@ -42,8 +42,7 @@ bool EnsureViewerClass()
 }
 
 // What showing a file sets, at creation and at every reload: the file, the host's dark flag, a
-// natural-size fit without the zoom label and the look the settings ask for. The animation scan
-// reads the name as given; renders read the possibly cut copy in path.
+// natural-size fit without the zoom label and the look the settings ask for.
 void ShowFile(HWND window, ViewerState* state, const wchar_t* fileName, int showFlags)
 {
     SetViewerPath(state, fileName);

@@ -91,9 +91,7 @@ ViewerState* GetViewerState(HWND window)
 
 void SetViewerPath(ViewerState* state, const wchar_t* fileName)
 {
-    const size_t length = wcsnlen(fileName, kPathLength - 1);
-    wmemcpy(state->path, fileName, length);
-    state->path[length] = L'\0';
+    state->path.assign(fileName);
 }
 
 Size ClientImageArea(const ViewerState* state, HWND window)
@@ -139,7 +137,7 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
     options.checkerCell = ScaleToDpi(kCheckerCell, state->dpi);
     options.allowEnlarge = !state->shrinkOnly && !state->actualSize;
     DrawingSize natural;
-    state->bitmap = RenderToDisplayBitmap(state->path, box.width, box.height, options, &state->bitmapWidth,
+    state->bitmap = RenderToDisplayBitmap(state->path.c_str(), box.width, box.height, options, &state->bitmapWidth,
                                           &state->bitmapHeight, &natural);
     state->naturalWidth = natural.width;
     state->naturalHeight = natural.height;
@@ -249,12 +247,12 @@ void ToggleCheckerboard(HWND window)
 
 bool CopyViewerImage(const ViewerState* state, HWND window)
 {
-    return state->bitmap && CopyImageToClipboard(window, state->path, state->bitmapWidth, state->bitmapHeight);
+    return state->bitmap && CopyImageToClipboard(window, state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
 }
 
 void SaveViewerImage(const ViewerState* state, HWND window)
 {
     if (!state->bitmap)
         return;
-    SaveImageAs(GetAncestor(window, GA_ROOT), state->path, state->bitmapWidth, state->bitmapHeight);
+    SaveImageAs(GetAncestor(window, GA_ROOT), state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
 }

@@ -1,9 +1,9 @@
 // The record of one viewer window.
 #pragma once
 
-#include "base/paths.h"
-
 #include <windows.h>
+
+#include <string>
 
 constexpr UINT_PTR kThemeTimerId = 1;
 constexpr UINT kThemeTimerPeriod = 1000;
@@ -51,11 +51,12 @@ struct ViewerState {
     int dpi = 96;
     // Renders asked for since the window was made, also kept in kRenderCountProperty.
     unsigned renders = 0;
-    wchar_t path[kPathLength] = {};
+    // The file shown, whole: the file manager passes names longer than 259 characters too.
+    std::wstring path;
 };
 
 // The state attached to a viewer window, or none.
 ViewerState* GetViewerState(HWND window);
 
-// Copies a file name into the state's path, cut to 259 characters.
+// Copies the whole file name into the state's path.
 void SetViewerPath(ViewerState* state, const wchar_t* fileName);

@@ -88,11 +88,15 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_MOUSEMOVE:
         if (state)
-            OnMouseMove(state, window, x, y);
+            OnMouseMove(state, window, x, y, (wParam & MK_LBUTTON) != 0);
         return 0;
     case WM_LBUTTONUP:
         if (state)
             OnLeftButtonUp(state);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (state)
+            OnCaptureChanged(state);
         return 0;
     case WM_LBUTTONDBLCLK:
         if (state)

@@ -100,7 +100,7 @@ TEST_P(DrawInBandsTest, BandsPutTheWholeDrawingOnTheTargetOnly)
     ASSERT_EQ(placement.renderWidth, 400);
     ASSERT_EQ(placement.renderHeight, 300);
     const int rowsPerBand = GetParam();
-    BandThreads threads = BandThreadsFor(false);
+    BandThreads threads = BandThreadsFor();
     threads.count = 2;
     ASSERT_TRUE(DrawInBands(canvas.dc(), *document, placement, PrintRowBytes(400) * rowsPerBand, threads));
 
@@ -132,7 +132,7 @@ TEST(DrawInBands, StretchedBandsLeaveNoGap)
     PrintPlacement placement = PlaceOnPage(120, 90, {10, 20, 400, 300});
     placement.renderWidth = 160;
     placement.renderHeight = 120;
-    ASSERT_TRUE(DrawInBands(canvas.dc(), *document, placement, PrintRowBytes(160) * 7, BandThreadsFor(false)));
+    ASSERT_TRUE(DrawInBands(canvas.dc(), *document, placement, PrintRowBytes(160) * 7, BandThreadsFor()));
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x) {
             const bool inside = x >= 10 && x < 410 && y >= 20 && y < 320;

@@ -1,4 +1,4 @@
-// Arbitrary bytes through the plugin's whole drawing path: inflating compressed bytes, nesting scan, parse, size checks, fit
+// Arbitrary bytes through the plugin's whole drawing path: inflating compressed bytes, parse, size checks, fit
 // into a small box, lunasvg's render, then both compositors. The rendering matches the fitted size,
 // the SSE2 compositors give the scalar ones' bytes, and compositing the premultiplied pixels gives
 // what the straight compositor makes of lunasvg's own conversion.
@@ -86,33 +86,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // cannot be inflated whole.
     if (IsGzip(bytes.get(), length)) {
         uint32_t inflated = 0;
-        bytes = Gunzip(bytes.get(), length, kMaxInflatedSize, &inflated);
-        FUZZ_CHECK(bytes ? inflated > 0 && inflated <= kMaxInflatedSize : inflated == 0);
+        bytes = Gunzip(bytes.get(), length, kMaxDrawingTextSize, &inflated);
+        FUZZ_CHECK(bytes ? inflated > 0 && inflated <= kMaxDrawingTextSize : inflated == 0);
         if (!bytes)
             return 0;
         length = inflated;
     }
-    const uint32_t nesting = SourceNesting(bytes.get(), length);
-
+    // On the fuzzer's own thread: lunasvg's walks are bounded by its nesting levels, so a drawing
+    // that still overflowed the stack would be a finding.
     int fittedWidth = -1, fittedHeight = -1;
-    auto render = [&] {
-        lunasvg::Bitmap bitmap;
-        try {
-            bitmap = RenderDrawing(std::move(bytes), length, nesting, box.width, box.height, &fittedWidth,
-                                   &fittedHeight, box.allowEnlarge);
-        } catch (...) {
-            return;
-        }
-        if (bitmap.isNull())
-            return;
+    lunasvg::Bitmap bitmap;
+    try {
+        bitmap = RenderDrawing(std::move(bytes), length, box.width, box.height, &fittedWidth, &fittedHeight,
+                               box.allowEnlarge);
+    } catch (...) {
+    }
+    if (!bitmap.isNull()) {
         FUZZ_CHECK(bitmap.width() == fittedWidth && bitmap.height() == fittedHeight);
         FUZZ_CHECK(fittedWidth <= box.width && fittedHeight <= box.height);
         CheckRendering(bitmap);
-    };
-    if (nesting <= kInlineNesting)
-        render();
-    else
-        FUZZ_CHECK(RunOnLargeStack(render));
+    }
     // A fitted size, once written, never exceeds the box.
     FUZZ_CHECK(fittedWidth <= box.width && fittedHeight <= box.height);
     return 0;

@@ -96,11 +96,10 @@ Picture Render(const char* svg, int side)
     const uint32_t size = static_cast<uint32_t>(std::strlen(svg));
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
     std::memcpy(bytes.get(), svg, size);
-    const uint32_t nesting = SourceNesting(bytes.get(), size);
     int width = 0, height = 0;
     lunasvg::Bitmap bitmap;
     try {
-        bitmap = RenderDrawing(std::move(bytes), size, nesting, side, side, &width, &height, true);
+        bitmap = RenderDrawing(std::move(bytes), size, side, side, &width, &height, true);
     } catch (...) {
         return {false, 0, 0, 0, 0};
     }
