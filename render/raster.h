@@ -37,3 +37,6 @@ HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t siz
 
 // Creates an empty top-down 24-bit DIB section for the screen; bits receives its memory.
 HBITMAP CreateDisplayBitmap(int width, int height, void** bits);
+
+// The header of top-down 24-bit rows of that size, as a display bitmap holds them.
+BITMAPINFO DisplayBitmapInfo(int width, int height);

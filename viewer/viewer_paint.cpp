@@ -80,12 +80,6 @@ void ScaleVisibleBitmap(HDC dc, const ViewerState* state, const RECT& shown)
     const int width = part.right - part.left;
     const size_t stride = DisplayRowStride(width);
     state->scaledPixels.resize(stride * kScaledStripRows);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
     for (int top = part.top; top < part.bottom; top += kScaledStripRows) {
         const int rows = std::min(kScaledStripRows, static_cast<int>(part.bottom) - top);
         const ScaledBlock block = {state->scrollX + part.left - shown.left, state->scrollY + top - shown.top, width,
@@ -93,7 +87,7 @@ void ScaleVisibleBitmap(HDC dc, const ViewerState* state, const RECT& shown)
         ScaleDisplayBlock(static_cast<const uint8_t*>(section.dsBm.bmBits), DisplayRowStride(state->renderedWidth),
                           state->renderedWidth, state->renderedHeight, state->bitmapWidth, state->bitmapHeight, block,
                           state->scaledPixels.data(), stride);
-        info.bmiHeader.biHeight = -rows;
+        const BITMAPINFO info = DisplayBitmapInfo(width, rows);
         SetDIBitsToDevice(dc, part.left, top, static_cast<DWORD>(width), static_cast<DWORD>(rows), 0, 0, 0,
                           static_cast<UINT>(rows), state->scaledPixels.data(), &info, DIB_RGB_COLORS);
     }
