@@ -381,7 +381,13 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
 {
     const char* setting = std::getenv("LUMETRA_SOAK_CYCLES");
     const int cycles = setting && std::atoi(setting) > 0 ? std::atoi(setting) : 200;
-    std::wstring a = dir_.Write(L"a.svg", Drawing(300, 200, "<text x='10' y='20'>Soak</text>"));
+    // Blurred and drawn again and again, so that its renders take a while and are still on their
+    // way when the window moves on.
+    std::string blurred = "<filter id='b'><feGaussianBlur stdDeviation='6'/></filter><g filter='url(#b)'>";
+    for (int i = 0; i < 40; ++i)
+        blurred += "<circle cx='" + std::to_string(20 + i * 7) + "' cy='100' r='60' fill='#0a0' opacity='0.3'/>";
+    blurred += "</g><text x='10' y='20'>Soak</text>";
+    std::wstring a = dir_.Write(L"a.svg", Drawing(300, 200, blurred));
     std::wstring b = dir_.Write(L"b.svg", Drawing(200, 300, kAnimate));
     std::wstring bad = dir_.Write(L"bad.svg", "<bad");
     GetDisplaySettings().store(DisplaySettings{ColorTheme::FollowHost, true});
@@ -393,6 +399,7 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
             seen.push_back(State()->bitmap);
     };
     int pictures = 0;
+    int closedRendering = 0;
     auto cycle = [&](int i) {
         ASSERT_TRUE(Load(a));
         // Every other window waits for its first picture, so that zooms and drags have one to act on.
@@ -417,18 +424,23 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
         SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(400, 300));
         MoveWindow(viewer_, 0, 0, 300 + i % 7, 200, TRUE);
         PixelAt(10, 10);
+        closedRendering += State()->rendering;
         ListCloseWindow(viewer_);
         Pump();
     };
     // Warm up: one-time allocations (fonts, caches) are not leaks. What a cycle paints depends on
-    // which renders have arrived by then, so it takes a few cycles to draw everything once.
-    for (int i = 0; i < 20; ++i)
+    // which renders have arrived by then, so it takes a few cycles to draw everything once; and Wine
+    // keeps the device contexts that GetDC hands out in a cache that grows with the threads holding
+    // one at once (the workers of windows closed a moment ago and of the one open now each take the
+    // screen's for a moment), so the first half of the run is warm-up too.
+    for (int i = 0; i < 20 + cycles / 2; ++i)
         cycle(i);
     pictures = 0;
+    closedRendering = 0;
     ASSERT_TRUE(AllWorkersEnded(20000));
     const ProcessResources before = MeasureProcessResources();
     const long blocksBefore = LiveAllocations();
-    for (int i = 1; i <= cycles; ++i) {
+    for (int i = 1; i <= cycles - cycles / 2; ++i) {
         cycle(i);
         if (i % 1000 == 0) {
             const ProcessResources now = MeasureProcessResources();
@@ -440,12 +452,15 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
     ASSERT_TRUE(AllWorkersEnded(20000)) << LiveRenderWorkers() << " workers left";
     const ProcessResources after = MeasureProcessResources();
     const long blocksAfter = LiveAllocations();
-    std::printf("%d cycles (%d with a first picture, %d workers still running at the last close): GDI objects "
-                "%ld -> %ld; handles %ld -> %ld; committed bytes %.0f -> %.0f; C++ heap blocks %ld -> %ld\n",
-                cycles, pictures, workersAtEnd, before.gdiObjects, after.gdiObjects, before.handles, after.handles,
-                before.committed, after.committed, blocksBefore, blocksAfter);
+    std::printf("%d cycles, the last %d measured (%d with a first picture, %d closed while rendering, %d workers "
+                "still running after the last): GDI objects %ld -> %ld; handles %ld -> %ld; committed bytes %.0f -> "
+                "%.0f; C++ heap blocks %ld -> %ld\n",
+                cycles, cycles - cycles / 2, pictures, closedRendering, workersAtEnd, before.gdiObjects,
+                after.gdiObjects, before.handles, after.handles, before.committed, after.committed, blocksBefore,
+                blocksAfter);
 
-    EXPECT_GT(pictures, cycles / 2) << "too few cycles had a picture to zoom";
+    EXPECT_GT(pictures, (cycles - cycles / 2) / 2) << "too few cycles had a picture to zoom";
+    EXPECT_GT(closedRendering, 0) << "no window closed while rendering";
     size_t alive = 0;
     for (HBITMAP bitmap : seen)
         alive += GetObjectType(bitmap) != 0;
