@@ -18,6 +18,25 @@ int renderer_cancelled(void);
 
 #ifdef __cplusplus
 }
+
+#include <exception>
+
+namespace lunasvg {
+
+// What the library's C++ code throws where it finds its thread's render cancelled: the document is
+// not loaded, or its render gives no picture, as for any other that cannot be drawn.
+class RenderCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "lunasvg: render cancelled"; }
+};
+
+inline void throwIfCancelled()
+{
+    if(renderer_cancelled())
+        throw RenderCancelled();
+}
+
+} // namespace lunasvg
 #endif
 
 #endif
