@@ -10,6 +10,7 @@
 #include <psapi.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -173,6 +174,18 @@ ProcessResources MeasureProcessResources()
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
     resources.committed = static_cast<double>(counters.PagefileUsage);
     return resources;
+}
+
+std::string SlowDrawing(int side, int shapes)
+{
+    std::string body;
+    for (int i = 0; i < shapes; ++i) {
+        char circle[160];
+        std::snprintf(circle, sizeof circle, "<circle cx='%d' cy='%d' r='%d' fill='#%06x' fill-opacity='0.5'/>",
+                      i * 97 % side, i * 61 % side, side / 3, static_cast<unsigned>(i * 2654435761u) & 0xFFFFFFu);
+        body += circle;
+    }
+    return Svg(std::to_string(side), std::to_string(side), body);
 }
 
 std::string GzipOf(const std::string& bytes, int level)

@@ -63,6 +63,10 @@ HBITMAP ThumbnailOn1MbThread(const std::wstring& path, int box = 64);
 // A minimal SVG document of the given size with the given content.
 std::string Svg(const std::string& width, const std::string& height, const std::string& body = "");
 
+// A drawing of side x side pixels that takes long to render large: shapes translucent circles, each a
+// third of the side across, overlapping everywhere (200 take some ten seconds at 8192 x 8192).
+std::string SlowDrawing(int side, int shapes);
+
 // The bytes as one gzip member, as the gzip tool writes them (level 9 unless told).
 std::string GzipOf(const std::string& bytes, int level = 9);
 
