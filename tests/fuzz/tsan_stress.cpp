@@ -3,20 +3,27 @@
 // the font set-up and the filters' colour tables at first use are raced; a fifth renders one drawing
 // at changing sizes; a sixth parses a drawing with text, a pattern, a mask, a clip path, group
 // opacity, <use>, markers, an image, an SVG image, a filter and a blend mode again and again and
-// renders each in bands on three threads at once. Every picture must hash like the same picture
-// rendered alone afterwards.
+// renders each in bands on three threads at once; a seventh and an eighth are a viewer window and
+// its render worker, handing requests of changing sizes over through the mailbox, the window taking
+// results now and then and every newer request cancelling the render on its way (in bands on three
+// threads), until the window closes the mailbox in the middle of a render. Every picture must hash
+// like the same picture rendered alone afterwards, and the window may only ever get the result of
+// its newest request.
 //
 //   tsan_stress [iterations]    iterations a thumbnail thread (default 2000)
 //
 // Exits 0 when every hash matched; ThreadSanitizer reports races on its own (and exits 66).
 #include "render/bands.h"
+#include "render/cancel.h"
 #include "render/composite.h"
 #include "render/drawing.h"
+#include "render/render_mailbox.h"
 #include "render/source.h"
 
 #include <lunasvg.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +166,99 @@ uint64_t RenderBandDrawing(bool banded)
     return Hash(bitmap.data(), static_cast<size_t>(bitmap.stride()) * bitmap.height());
 }
 
+// The worker's side of a window's renders: the band drawing at the side asked for, in bands on
+// three threads, under the mailbox's cancel flag.
+struct SideRequest {
+    int side = 0;
+};
+
+struct SideResult {
+    int side = 0;
+    // 0 when the render gave no picture (it was cancelled).
+    uint64_t hash = 0;
+};
+
+using SideMailbox = RenderMailbox<SideRequest, SideResult>;
+
+uint64_t RenderBandDrawingAt(int side)
+{
+    std::unique_ptr<lunasvg::Document> document;
+    try {
+        document = lunasvg::Document::loadFromData(kBandDrawing);
+    } catch (...) {
+        return 0;
+    }
+    if (!document)
+        return 0;
+    BandThreads threads;
+    threads.count = kBandThreads;
+    threads.run = RunOnStdThreads;
+    const lunasvg::Bitmap bitmap = RenderPicture(*document, side, side * kBandHeight / kBandWidth, 0, threads);
+    if (bitmap.isNull())
+        return 0;
+    return Hash(bitmap.data(), static_cast<size_t>(bitmap.stride()) * bitmap.height());
+}
+
+struct HandOver {
+    SideMailbox mailbox;
+    // What the window saw and what it checked.
+    std::atomic<unsigned> newest{0};
+    std::atomic<long> notified{0};
+    // Set once Close has returned, after which no notice may come.
+    std::atomic<bool> closed{false};
+    std::atomic<long> lateNotices{0};
+    std::atomic<long> finished{0};
+    std::vector<SideResult> taken;
+    long staleTaken = 0;
+};
+
+void RenderWorkerLoop(HandOver* handOver)
+{
+    SideRequest request;
+    unsigned generation = 0;
+    while (handOver->mailbox.Next(&request, &generation)) {
+        SideResult result;
+        result.side = request.side;
+        {
+            const CancelScope scope(handOver->mailbox.Cancel());
+            result.hash = RenderBandDrawingAt(request.side);
+        }
+        ++handOver->finished;
+        handOver->mailbox.Finish(std::move(result), generation, [handOver](unsigned done) {
+            ++handOver->notified;
+            if (handOver->closed.load() || done > handOver->newest.load())
+                ++handOver->lateNotices;
+        });
+    }
+}
+
+// The window's side: a request of another size now and then, results taken between them, and the
+// last request's picture waited for; then a request left running when the mailbox closes.
+void WindowLoop(HandOver* handOver, long requests)
+{
+    static const int kSides[] = {531, 97, 260, 333, 177, 61, 720, 410};
+    for (long i = 0; i < requests; ++i) {
+        const unsigned generation = handOver->newest.load() + 1;
+        handOver->newest.store(generation);
+        handOver->mailbox.Submit(SideRequest{kSides[i % std::size(kSides)]}, generation);
+        // Now and then until the picture is there, else a moment or not at all.
+        handOver->mailbox.WaitForResult(std::chrono::milliseconds(i % 4 == 3 ? 5000 : i % 5 * 10));
+        if (std::optional<SideResult> result = handOver->mailbox.Take()) {
+            if (result->side != kSides[i % std::size(kSides)])
+                ++handOver->staleTaken;
+            handOver->taken.push_back(*result);
+        }
+    }
+    handOver->mailbox.WaitForResult(std::chrono::seconds(60));
+    if (std::optional<SideResult> result = handOver->mailbox.Take())
+        handOver->taken.push_back(*result);
+    handOver->newest.store(handOver->newest.load() + 1);
+    handOver->mailbox.Submit(SideRequest{1500}, handOver->newest.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    handOver->mailbox.Close();
+    handOver->closed.store(true);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,10 +268,10 @@ int main(int argc, char** argv)
     std::atomic<bool> thumbnailsDone{false};
     Seen seen[kThumbnailThreads + 1];
 
-    // All six start together, before anything has loaded a font.
+    // All seven start together, before anything has loaded a font; the worker waits for requests.
     auto waitForAll = [&] {
         ready.fetch_add(1);
-        while (ready.load() < kThumbnailThreads + 2)
+        while (ready.load() < kThumbnailThreads + 3)
             std::this_thread::yield();
     };
     std::vector<std::thread> threads;
@@ -190,6 +290,12 @@ int main(int argc, char** argv)
         for (long i = 0; i < iterations / 20 + 1; ++i)
             bandHashes.push_back(RenderBandDrawing(true));
     });
+    HandOver handOver;
+    std::thread worker([&] { RenderWorkerLoop(&handOver); });
+    std::thread window([&] {
+        waitForAll();
+        WindowLoop(&handOver, iterations / 5 + 8);
+    });
     std::thread zoom([&] {
         waitForAll();
         for (size_t i = 0; !thumbnailsDone.load() || i < std::size(kZoomSides); ++i) {
@@ -203,6 +309,8 @@ int main(int argc, char** argv)
     thumbnailsDone.store(true);
     zoom.join();
     bands.join();
+    window.join();
+    worker.join();
 
     // The same pictures rendered alone, one at a time.
     int mismatches = 0;
@@ -228,6 +336,26 @@ int main(int argc, char** argv)
                         static_cast<unsigned long long>(bandAlone));
         }
     std::printf("%zu banded renders on %d threads each\n", bandHashes.size(), kBandThreads);
+    // The window's results: each of its newest request, each picture the one rendered alone; the
+    // last wait must have brought one.
+    std::map<int, uint64_t> alone;
+    for (const SideResult& result : handOver.taken) {
+        if (!alone.count(result.side))
+            alone[result.side] = RenderBandDrawingAt(result.side);
+        if (result.hash != alone[result.side]) {
+            ++mismatches;
+            std::printf("handed-over picture %d wide: hash %016llx, alone %016llx\n", result.side,
+                        static_cast<unsigned long long>(result.hash),
+                        static_cast<unsigned long long>(alone[result.side]));
+        }
+    }
+    if (handOver.staleTaken || handOver.lateNotices || handOver.taken.empty()) {
+        ++mismatches;
+        std::printf("hand-over: %ld stale results taken, %ld notices after closing, %zu taken\n",
+                    handOver.staleTaken, handOver.lateNotices.load(), handOver.taken.size());
+    }
+    std::printf("hand-over: %u requests, %ld renders ended, %ld notices, %zu results taken\n", handOver.newest.load(),
+                handOver.finished.load(), handOver.notified.load(), handOver.taken.size());
     for (size_t d = 0; d < kDrawingCount; ++d) {
         const Picture solo = Render(kDrawings[d], kThumbnailSide);
         std::printf("drawing %zu: %dx%d, %zu pixels not white\n", d, solo.width, solo.height, solo.inked);
