@@ -154,4 +154,56 @@ TEST(ViewerClass, GoesWithTheLastWindowAndALeftoverIsTakenOver)
     FreeLibrary(module);
 }
 
+// The host may unload the library as soon as the last window has closed, here in the middle of a
+// render that would take minutes: the worker keeps the library loaded until its render has stopped
+// and it has ended, and then lets it go. Closing through the export and going with the parent
+// window alike.
+TEST(RenderWorker, LibraryUnloadedRightAfterClosingMidRender)
+{
+    TempDir dir;
+    std::wstring slow = dir.Write(L"slow.svg", SlowDrawing(8192, 6000));
+    std::wstring small = dir.Write(L"small.svg", Svg("10", "10"));
+    for (const bool withParent : {false, true}) {
+        SCOPED_TRACE(withParent ? "the parent destroyed" : "ListCloseWindow");
+        HWND parent =
+            CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1000, 1000, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(parent);
+        HMODULE module = LoadLibraryW(PluginPath().c_str());
+        ASSERT_TRUE(module);
+        auto load = reinterpret_cast<decltype(&ListLoadW)>(reinterpret_cast<void*>(GetProcAddress(module, "ListLoadW")));
+        auto close = reinterpret_cast<decltype(&ListCloseWindow)>(
+            reinterpret_cast<void*>(GetProcAddress(module, "ListCloseWindow")));
+        ASSERT_TRUE(load && close);
+
+        HWND viewer = load(parent, &slow[0], 0);
+        ASSERT_TRUE(viewer);
+        EXPECT_TRUE(GetPropW(viewer, L"lumetra.rendering")) << "the render ended before the window closed";
+        if (withParent)
+            DestroyWindow(parent);
+        else
+            close(viewer);
+        FreeLibrary(module);
+        const DWORD start = GetTickCount();
+        while (GetModuleHandleW(PluginPath().c_str()) && GetTickCount() - start < 30000)
+            Sleep(5);
+        EXPECT_FALSE(GetModuleHandleW(PluginPath().c_str())) << "the worker did not let the library go";
+        if (!withParent)
+            DestroyWindow(parent);
+
+        // The library loads again as if for the first time.
+        module = LoadLibraryW(PluginPath().c_str());
+        ASSERT_TRUE(module);
+        load = reinterpret_cast<decltype(&ListLoadW)>(reinterpret_cast<void*>(GetProcAddress(module, "ListLoadW")));
+        close = reinterpret_cast<decltype(&ListCloseWindow)>(
+            reinterpret_cast<void*>(GetProcAddress(module, "ListCloseWindow")));
+        parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        HWND again = load(parent, &small[0], 0);
+        EXPECT_TRUE(again);
+        if (again)
+            close(again);
+        DestroyWindow(parent);
+        FreeLibrary(module);
+    }
+}
+
 } // namespace
