@@ -2,7 +2,8 @@
 //
 //   lumetra-bench [--quick] [--only <section>] <folder or file>
 //
-// Sections: paths, compositor, zoom, burst, parallel, throughput, system, filters, peak, copy, print.
+// Sections: paths, compositor, zoom, burst, ui, parallel, throughput, system, filters, peak, copy, print,
+// stack.
 // Records go to standard output, one tab-separated line each, first field the record kind; scripts/bench
 // turns them into tables (scripts/bench-print runs the print section on a printer).
 // --quick runs every section once on tiny sizes, to prove the program still works.
@@ -62,7 +63,8 @@ int wmain(int argc, wchar_t** argv)
         int (*run)(const std::vector<BenchFile>&, const BenchOptions&);
     } sections[] = {
         {L"paths", RunRenderPaths},     {L"compositor", RunCompositor}, {L"zoom", RunZoom},
-        {L"burst", RunBurst},           {L"parallel", RunParallel},     {L"throughput", RunThroughput},
+        {L"burst", RunBurst},           {L"ui", RunUiThread},           {L"parallel", RunParallel},
+        {L"throughput", RunThroughput},
         {L"system", RunSystemCalls},    {L"filters", RunFilters},       {L"peak", RunPeakMemory},
         {L"copy", RunCopy},             {L"print", RunPrint},         {L"stack", RunStackPlacement},
     };

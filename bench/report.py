@@ -169,10 +169,10 @@ def zoom_section(records):
     for category, name, size, view_w, view_h, fit_w, fit_h, load, step, slowest, count in records["zoom"]:
         rows.append([name, size, f"{view_w}x{view_h}", f"{fit_w}x{fit_h}", load, step, slowest, count])
         steps.append(float(step))
-    text = "## 4. Zoom step in a 1920x1080 window (ms, wall time of ApplyZoom)\n\n"
+    text = "## 4. Zoom step in a 1920x1080 window (ms, from ApplyZoom to the picture)\n\n"
     if records["zoom-none"]:
         text += "No picture (nothing to zoom): " + ", ".join(r[1] for r in records["zoom-none"]) + ".\n\n"
-    text += table(["file", "bytes", "view area", "fitted bitmap", "load ms", "step ms (median)", "step ms (max)",
+    text += table(["file", "bytes", "view area", "fitted bitmap", "load ms (to the picture)", "step ms (median)", "step ms (max)",
                    "steps"], rows)
     return text, max(steps) if steps else float("nan")
 
@@ -181,10 +181,48 @@ def burst_section(records):
     rows = [[name, size, notches, renders, ms, f"{w}x{h}"]
             for category, name, size, notches, renders, ms, w, h in records["burst"]]
     text = "### A burst of wheel notches posted at once to an 1800x1000 window\n\n"
-    text += table(["file", "bytes", "notches", "renders", "ms until repainted", "bitmap after"], rows)
+    text += table(["file", "bytes", "notches", "renders", "ms until the picture", "bitmap after"], rows)
     renders = max((int(r[3]) for r in rows), default=float("nan"))
     slowest = max((float(r[4]) for r in rows), default=float("nan"))
     return text, renders, slowest
+
+
+def ui_section(records):
+    """The window thread's longest calls, the time until each picture, and closing while rendering."""
+    rows, longest, opens = [], [], {}
+    for category, name, size, stage, block, what, to_picture, renders, w, h in records["ui"]:
+        rows.append([name, stage, block, what, to_picture, renders, f"{w}x{h}"])
+        longest.append(float(block))
+        if stage == "open":
+            opens[name.rsplit("/", 1)[-1].rsplit(".", 1)[0]] = float(to_picture)
+    close_rows, closes, cancels = [], [], []
+    for category, name, size, block, what, close_ms, cancel_ms in records["ui-close"]:
+        close_rows.append([name, block, what, close_ms, cancel_ms])
+        longest.append(float(block))
+        closes.append(float(close_ms))
+        if cancel_ms != "-":
+            cancels.append(float(cancel_ms))
+    text = "### The window thread: longest call into the plugin, and time until the picture (ms)
+
+"
+    text += ("Per large file at 1920x1080 (open, one zoom step, 15 notches, 20 resize steps to 1200x800, fit, "
+             "back to 1920x1080) and at the size cap (25 notches, a step out, 20 resize steps, fit, 25 notches "
+             "again).
+
+")
+    if records["ui-none"]:
+        text += "No picture: " + ", ".join(r[1] for r in records["ui-none"]) + ".
+
+"
+    text += table(["file", "stage", "longest call", "which", "until the picture", "renders", "bitmap"], rows)
+    text += ("
+Closed 200 ms into a render at the cap: the window thread's longest call, the time from the "
+             "request to the window gone, and from the close to the last render thread ended.
+
+")
+    text += table(["file", "longest call", "which", "close ms", "cancel ms"], close_rows)
+    return (text, max(longest) if longest else float("nan"), opens,
+            max(cancels) if cancels else float("nan"), max(closes) if closes else float("nan"))
 
 
 def parallel_section(records):
@@ -351,6 +389,7 @@ def main():
     comp_text, comp = compositor_section(records)
     zoom_text, zoom_max = zoom_section(records)
     burst_text, burst_renders, burst_ms = burst_section(records)
+    ui_text, ui_block, open_times, cancel_ms, close_ms = ui_section(records)
     parallel_text, parallel_ratio, parallel_differing, est4, est8 = parallel_section(records)
     tput_text, rates = throughput_section(records)
     peak_text, per_pixel = peak_section(records)
@@ -373,6 +412,13 @@ def main():
         ("render_parallel_est_8t", est8, "estimated from the bands' times, viewer size"),
         ("wheel_burst_renders", burst_renders, "at most 2 (15 notches at once, most of any large file)"),
         ("wheel_burst_ms", burst_ms, "wall time of that burst, slowest file"),
+        ("ui_block_ms_max", ui_block, "at most 30: the longest call on the window thread, large files"),
+    ] + [
+        (f"open_to_picture_ms:{name}", ms, "at most the synchronous render + 10 %")
+        for name, ms in sorted(open_times.items())
+    ] + [
+        ("cancel_ms_max", cancel_ms, "at most 50: from the close to the render thread ended, at the cap"),
+        ("close_ms_max", close_ms, "at most 60: from the close request to the window gone, mid-render"),
         ("thumbs_per_s_1t", rates.get("1", float("nan")), ""),
         ("thumbs_per_s_2t", rates.get("2", float("nan")), ""),
         ("peak_bytes_per_pixel", per_pixel, "minimum 7 + file bytes a pixel"),
@@ -401,7 +447,8 @@ def main():
     text += overhead_section(paths, (VIEW_CASE,), "Viewer")
     text += "\n" + profile_section(paths)
     text += "\n" + system_section(records)
-    text += "\n" + comp_text + "\n" + zoom_text + "\n" + burst_text + "\n" + parallel_text + "\n" + tput_text
+    text += "\n" + comp_text + "\n" + zoom_text + "\n" + burst_text + "\n" + ui_text + "\n" + parallel_text
+    text += "\n" + tput_text
     text += "\n" + filter_text + "\n" + peak_text + "\n" + copy_text
     text += "\n" + peer_text
     text += "\n![time against pixel count and file size](bench.png)\n"

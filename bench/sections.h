@@ -12,8 +12,13 @@ int RunRenderPaths(const std::vector<BenchFile>& files, const BenchOptions& opti
 // The compositor alone against memcpy of the same source bytes, on real renders and on random alpha.
 int RunCompositor(const std::vector<BenchFile>& files, const BenchOptions& options);
 
-// One zoom step in a 1920x1080 viewer window, per file.
+// One zoom step in a 1920x1080 viewer window, per file, until its picture is there.
 int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// The longest call into the plugin on the window thread, and the time until the picture, per large
+// file through open, a zoom step, a burst, resize steps and fit at 1920x1080 and at the size cap,
+// and a close requested while a render at the cap runs.
+int RunUiThread(const std::vector<BenchFile>& files, const BenchOptions& options);
 
 // Fifteen wheel notches posted at once to an 1800x1000 viewer window, per large file: the renders
 // they caused and the wall time until the window had repainted.

@@ -31,6 +31,18 @@ void Pump()
         DispatchMessageW(&message);
 }
 
+// Handles messages until the viewer has the picture it asked for: the window property
+// lumetra.rendering is gone (a plugin that renders before it returns never sets it).
+void WaitForPicture(HWND viewer)
+{
+    for (;;) {
+        Pump();
+        if (!viewer || !IsWindow(viewer) || !GetPropW(viewer, L"lumetra.rendering"))
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
 HWND CreateParent()
 {
     WNDCLASSW parentClass = {};
@@ -87,7 +99,8 @@ double TimeThumbnails(const std::vector<BenchFile>& files, size_t total, int thr
 }
 
 // Opens each file in a viewer window in parent, as Lister does, hands it to visit with the seconds
-// ListLoadW took, and closes it; at the end parent goes too. Returns the records visit made.
+// until its picture was there, and closes it; at the end parent goes too. Returns the records visit
+// made.
 int ForEachViewer(HWND parent, const std::vector<BenchFile>& files, const char* section,
                   const std::function<int(const BenchFile&, HWND, ViewerState*, double)>& visit)
 {
@@ -96,8 +109,8 @@ int ForEachViewer(HWND parent, const std::vector<BenchFile>& files, const char* 
         std::wstring path = file.path;
         const double start = Now();
         HWND viewer = ListLoadW(parent, &path[0], 0);
+        WaitForPicture(viewer);
         const double loadSeconds = Now() - start;
-        Pump();
         records += visit(file, viewer, viewer ? GetViewerState(viewer) : nullptr, loadSeconds);
         if (viewer)
             ListCloseWindow(viewer);
@@ -131,8 +144,8 @@ int RunZoom(const std::vector<BenchFile>& files, const BenchOptions& options)
                                  const double stepStart = Now();
                                  ApplyZoom(state, viewer, i % 2 == 0 ? 1 : -1, state->viewWidth / 2,
                                            state->viewHeight / 2);
+                                 WaitForPicture(viewer);
                                  times.push_back(Now() - stepStart);
-                                 Pump();
                              }
                              double slowest = 0;
                              for (double t : times)
@@ -164,7 +177,7 @@ int RunBurst(const std::vector<BenchFile>& files, const BenchOptions& options)
             const double start = Now();
             for (int i = 0; i < notches; ++i)
                 PostMessageW(viewer, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(at.x, at.y));
-            Pump();
+            WaitForPicture(viewer);
             UpdateWindow(viewer);
             const double seconds = Now() - start;
             Emit({"burst", file.category, file.name, std::to_string(file.bytes), std::to_string(notches),
