@@ -93,8 +93,6 @@ void ScaleVisibleBitmap(HDC dc, const ViewerState* state, const RECT& shown)
     }
 }
 
-// The visible block of the picture: copied as it is, or scaled while the render for the view's size
-// is on its way.
 // Where the visible block of the picture goes in the client area; empty without one.
 RECT VisibleBlock(const ViewerState* state, const RECT& client)
 {
@@ -110,6 +108,8 @@ RECT VisibleBlock(const ViewerState* state, const RECT& client)
     return {left, top, left + width, top + height};
 }
 
+// The visible block of the picture: copied as it is, or scaled while the render for the view's size
+// is on its way.
 void CopyVisibleBitmap(HDC dc, const ViewerState* state, const RECT& block)
 {
     const int left = block.left, top = block.top;

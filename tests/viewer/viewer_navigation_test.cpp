@@ -11,7 +11,6 @@
 
 #include "support/modal_driver.h"
 
-#include <functional>
 
 namespace {
 
@@ -66,18 +65,6 @@ protected:
     {
         State()->scrollX = x;
         State()->scrollY = y;
-    }
-    // Pumps messages, timers included, until the condition holds or limitMs pass.
-    bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs)
-    {
-        const DWORD start = GetTickCount();
-        while (!condition()) {
-            if (GetTickCount() - start > limitMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            Pump();
-        }
-        return true;
     }
 };
 

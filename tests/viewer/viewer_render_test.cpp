@@ -10,7 +10,6 @@
 #include <psapi.h>
 
 #include <cstring>
-#include <functional>
 #include <tuple>
 
 namespace {
@@ -32,21 +31,7 @@ double CommittedBytes()
     return static_cast<double>(counters.PagefileUsage);
 }
 
-class ViewerRenderTest : public ViewerFixture {
-protected:
-    // Pumps messages until the condition holds or limitMs pass.
-    bool PumpUntil(const std::function<bool()>& condition, DWORD limitMs)
-    {
-        const DWORD start = GetTickCount();
-        while (!condition()) {
-            if (GetTickCount() - start > limitMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            Pump();
-        }
-        return true;
-    }
-};
+using ViewerRenderTest = ViewerFixture;
 
 // A zoom step changes the view at once, the old picture scaled to its new size; the sharp picture
 // replaces it when its render has arrived, and it is what a synchronous render gives.
