@@ -202,24 +202,15 @@ def ui_section(records):
         closes.append(float(close_ms))
         if cancel_ms != "-":
             cancels.append(float(cancel_ms))
-    text = "### The window thread: longest call into the plugin, and time until the picture (ms)
-
-"
+    text = "### The window thread: longest call into the plugin, and time until the picture (ms)\n\n"
     text += ("Per large file at 1920x1080 (open, one zoom step, 15 notches, 20 resize steps to 1200x800, fit, "
              "back to 1920x1080) and at the size cap (25 notches, a step out, 20 resize steps, fit, 25 notches "
-             "again).
-
-")
+             "again).\n\n")
     if records["ui-none"]:
-        text += "No picture: " + ", ".join(r[1] for r in records["ui-none"]) + ".
-
-"
+        text += "No picture: " + ", ".join(r[1] for r in records["ui-none"]) + ".\n\n"
     text += table(["file", "stage", "longest call", "which", "until the picture", "renders", "bitmap"], rows)
-    text += ("
-Closed 200 ms into a render at the cap: the window thread's longest call, the time from the "
-             "request to the window gone, and from the close to the last render thread ended.
-
-")
+    text += ("\nClosed 200 ms into a render at the cap: the window thread's longest call, the time from the "
+             "request to the window gone, and from the close to the last render thread ended.\n\n")
     text += table(["file", "longest call", "which", "close ms", "cancel ms"], close_rows)
     return (text, max(longest) if longest else float("nan"), opens,
             max(cancels) if cancels else float("nan"), max(closes) if closes else float("nan"))

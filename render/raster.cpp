@@ -28,9 +28,9 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
 {
     const BITMAPINFO info = DisplayBitmapInfo(width, height);
     *bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
+    // RGB colours need no device context; taking the screen's on every thread that renders (the
+    // viewers' workers, the bands) would grow Wine's cache of them with the threads.
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
     if (bitmap && !*bits) {
         DeleteObject(bitmap);
         return nullptr;

@@ -54,6 +54,13 @@ public:
         return done_.wait_for(lock, timeout, [this] { return result_.has_value() || closed_; }) && result_.has_value();
     }
 
+    // Whether the newest request's result is there to take.
+    bool Ready() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return result_.has_value();
+    }
+
     // Whether a request waits or runs.
     bool Busy() const
     {

@@ -8,25 +8,103 @@
 #include "render/source.h"
 #include "render/source_file.h"
 
-#include <atomic>
+#include <algorithm>
+#include <mutex>
 #include <new>
+#include <vector>
 
 class RenderWorker {
 public:
-    RenderWorker(HWND window, UINT message) : window_(window), message_(message) {}
+    RenderWorker(HWND window, UINT message)
+        : window_(window), message_(message), done_(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+    }
+    ~RenderWorker()
+    {
+        if (done_)
+            CloseHandle(done_);
+    }
+    RenderWorker(const RenderWorker&) = delete;
+    RenderWorker& operator=(const RenderWorker&) = delete;
 
     RenderMailbox<RenderRequest, RenderResult> mailbox;
 
-    void Notify(unsigned generation) const { PostMessageW(window_, message_, generation, 0); }
+    void Notify(unsigned generation) const
+    {
+        PostMessageW(window_, message_, generation, 0);
+        if (done_)
+            SetEvent(done_);
+    }
+
+    // Waits for the newest request's result. The window's first-picture budget is short, and the
+    // condition variable's timed wait overshot it by a tick of the system clock (13 to 20 ms in
+    // 30); an event's wait keeps to the millisecond.
+    bool WaitForResult(std::chrono::milliseconds timeout)
+    {
+        if (!done_)
+            return mailbox.WaitForResult(timeout);
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (mailbox.Ready())
+                return true;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0 || WaitForSingleObject(done_, static_cast<DWORD>(left)) == WAIT_FAILED)
+                return mailbox.Ready();
+        }
+    }
 
 private:
     HWND window_;
     UINT message_;
+    // Set whenever a result is there to take.
+    HANDLE done_;
 };
 
 namespace {
 
-std::atomic<int> liveWorkers{0};
+// The handles of the worker threads started and not yet seen to have ended. A thread counts as live
+// until it has ended, not merely stopped rendering: the last thing it does is let the library go.
+class WorkerThreads {
+public:
+    ~WorkerThreads()
+    {
+        // The library goes only once every thread has let it go: their handles are all that is left.
+        for (HANDLE thread : threads_)
+            CloseHandle(thread);
+    }
+
+    void Add(HANDLE thread)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ReapEnded();
+        threads_.push_back(thread);
+    }
+
+    int Live()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ReapEnded();
+        return static_cast<int>(threads_.size());
+    }
+
+private:
+    void ReapEnded()
+    {
+        auto ended = [](HANDLE thread) {
+            if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0)
+                return false;
+            CloseHandle(thread);
+            return true;
+        };
+        threads_.erase(std::remove_if(threads_.begin(), threads_.end(), ended), threads_.end());
+    }
+
+    std::mutex mutex_;
+    std::vector<HANDLE> threads_;
+};
+
+WorkerThreads workerThreads;
 
 // What the thread starts with: its share of the worker, and its own reference to the library.
 struct WorkerStart {
@@ -92,7 +170,6 @@ DWORD WINAPI WorkerThread(void* parameter)
         }
         // The last owner of the worker, this thread or the window, frees it here.
     }
-    --liveWorkers;
     // Returning would run the rest of the thread's start in this library, which the host may have
     // unloaded meanwhile: the library goes with the thread instead.
     FreeLibraryAndExitThread(module, 0);
@@ -108,17 +185,15 @@ std::shared_ptr<RenderWorker> StartRenderWorker(HWND window, UINT message)
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WorkerThread),
                             &start->module))
         return nullptr;
-    ++liveWorkers;
     // The stack a render needs (render/large_stack.h), so that renders run on this thread itself.
     HANDLE thread = CreateThread(nullptr, kLargeStackBytes, WorkerThread, start.get(),
                                  STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) {
-        --liveWorkers;
         FreeLibrary(start->module);
         return nullptr;
     }
     start.release();
-    CloseHandle(thread);
+    workerThreads.Add(thread);
     return worker;
 }
 
@@ -134,7 +209,7 @@ std::optional<RenderResult> TakeRenderResult(RenderWorker& worker)
 
 bool WaitForRenderResult(RenderWorker& worker, std::chrono::milliseconds timeout)
 {
-    return worker.mailbox.WaitForResult(timeout);
+    return worker.WaitForResult(timeout);
 }
 
 bool RenderWorkerBusy(const RenderWorker& worker)
@@ -149,5 +224,5 @@ void StopRenderWorker(RenderWorker& worker)
 
 int LiveRenderWorkers()
 {
-    return liveWorkers;
+    return workerThreads.Live();
 }

@@ -14,8 +14,10 @@ Size ClientImageArea(const ViewerState* state, HWND window);
 void ResolveTheme(ViewerState* state);
 
 // How long showing a file waits for its first picture before it returns; past that the window shows
-// that it is rendering, and the picture comes when it is there. An ordinary icon renders well within it.
-constexpr DWORD kFirstPictureBudgetMs = 30;
+// that it is rendering, and the picture comes when it is there. At 1920x1080, 95 % of the benchmark's
+// drawings render in under 8 ms and all but 7 of 173 in under 15 ms (the rest take 28 ms and more);
+// with the window's own creation, loading then holds the file manager's thread under 30 ms.
+constexpr DWORD kFirstPictureBudgetMs = 20;
 
 // Takes the window's DPI, recomputes the image area and, when needed (always when forced), hands a
 // render of the drawing at the new size to the window's worker; clamps the scroll. The picture

@@ -54,6 +54,8 @@ protected:
     {
         if (viewer_ && IsWindow(viewer_))
             ListCloseWindow(viewer_);
+        // No render thread outlives its test, so that none is still ending when the process ends.
+        EXPECT_TRUE(AllWorkersEnded(20000));
         GetDisplaySettings().store(saved_);
         SetFirstPictureBudget(kFirstPictureBudgetMs);
     }
@@ -82,6 +84,18 @@ protected:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
+    }
+
+    // Whether every window's render thread has ended within limitMs.
+    static bool AllWorkersEnded(DWORD limitMs)
+    {
+        const DWORD start = GetTickCount();
+        while (LiveRenderWorkers() > 0) {
+            if (GetTickCount() - start > limitMs)
+                return false;
+            Sleep(5);
+        }
+        return true;
     }
 
     // Pumps messages, timers included, until the condition holds or limitMs pass.

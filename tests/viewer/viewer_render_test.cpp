@@ -174,10 +174,7 @@ TEST_F(ViewerRenderTest, ClosingStopsTheRenderAndItsMemoryComesBack)
     ListCloseWindow(viewer_);
     EXPECT_FALSE(IsWindow(viewer_));
     // The whole render would take minutes.
-    const DWORD start = GetTickCount();
-    while (LiveRenderWorkers() > 0 && GetTickCount() - start < 60000)
-        Sleep(5);
-    EXPECT_EQ(LiveRenderWorkers(), 0);
+    EXPECT_TRUE(AllWorkersEnded(60000));
     EXPECT_LT(CommittedBytes(), before + 32.0 * (1 << 20));
 }
 

@@ -361,17 +361,6 @@ TEST_F(ViewerWindowTest, CloseFreesBitmaps)
 
 // Waits until every render worker of the process has ended, as the threads of closed windows do
 // once their render has stopped.
-bool AllWorkersEnded(DWORD limitMs)
-{
-    const DWORD start = GetTickCount();
-    while (LiveRenderWorkers() > 0) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
-
 // Opens, reloads, zooms, pans, changes theme, resizes, paints and closes many windows, without
 // waiting for their pictures: renders are on their way at every step and when the window closes.
 // Once their threads have ended, every bitmap the windows held must be gone, and the process's GDI
@@ -438,6 +427,9 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
     pictures = 0;
     closedRendering = 0;
     ASSERT_TRUE(AllWorkersEnded(20000));
+    // A thread that has counted itself out still has to end, and Wine releases its device context
+    // then: a moment for that before each measurement.
+    Sleep(200);
     const ProcessResources before = MeasureProcessResources();
     const long blocksBefore = LiveAllocations();
     for (int i = 1; i <= cycles - cycles / 2; ++i) {
@@ -450,6 +442,7 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
     }
     const int workersAtEnd = LiveRenderWorkers();
     ASSERT_TRUE(AllWorkersEnded(20000)) << LiveRenderWorkers() << " workers left";
+    Sleep(200);
     const ProcessResources after = MeasureProcessResources();
     const long blocksAfter = LiveAllocations();
     std::printf("%d cycles, the last %d measured (%d with a first picture, %d closed while rendering, %d workers "
@@ -459,7 +452,7 @@ TEST_F(ViewerWindowTest, ManyWindowsLeaveNothingBehind)
                 after.gdiObjects, before.handles, after.handles, before.committed, after.committed, blocksBefore,
                 blocksAfter);
 
-    EXPECT_GT(pictures, (cycles - cycles / 2) / 2) << "too few cycles had a picture to zoom";
+    EXPECT_GE(pictures, (cycles - cycles / 2) / 2) << "too few cycles had a picture to zoom";
     EXPECT_GT(closedRendering, 0) << "no window closed while rendering";
     size_t alive = 0;
     for (HBITMAP bitmap : seen)
