@@ -88,20 +88,20 @@ double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>*
     if (!document)
         return 0.0;
     const FittedSize fitted = FitToBox(document->width(), document->height(), c.boxWidth, c.boxHeight, c.allowEnlarge);
-    mark[4] = Now();
+    mark[3] = Now();
     lunasvg::Bitmap rendered = document->renderToBitmap(fitted.width, fitted.height, 0);
     document.reset();
-    mark[5] = Now();
+    mark[4] = Now();
     void* bits = nullptr;
     HBITMAP bitmap = CreateDisplayBitmap(fitted.width, fitted.height, &bits);
-    mark[6] = Now();
+    mark[5] = Now();
     if (bitmap)
         CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
                                         static_cast<uint8_t*>(bits), DisplayRowStride(fitted.width), fitted.width,
                                         fitted.height, kWhite, c.checkerboard, false);
-    mark[7] = Now();
+    mark[6] = Now();
     rendered = lunasvg::Bitmap();
-    mark[8] = Now();
+    mark[7] = Now();
     if (bitmap)
         DeleteObject(bitmap);
     stages->resize(kStageCount);
