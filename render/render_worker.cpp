@@ -74,11 +74,17 @@ public:
             CloseHandle(thread);
     }
 
-    void Add(HANDLE thread)
+    // Starts a thread and keeps its handle; none when it could not start. Throws std::bad_alloc
+    // (before any thread has started) when there is no room for the handle.
+    HANDLE Start(LPTHREAD_START_ROUTINE run, void* parameter, SIZE_T stackBytes)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ReapEnded();
-        threads_.push_back(thread);
+        threads_.reserve(threads_.size() + 1);
+        HANDLE thread = CreateThread(nullptr, stackBytes, run, parameter, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (thread)
+            threads_.push_back(thread);
+        return thread;
     }
 
     int Live()
@@ -180,20 +186,28 @@ DWORD WINAPI WorkerThread(void* parameter)
 
 std::shared_ptr<RenderWorker> StartRenderWorker(HWND window, UINT message)
 {
-    auto worker = std::make_shared<RenderWorker>(window, message);
-    std::unique_ptr<WorkerStart> start(new WorkerStart{worker, nullptr});
+    std::shared_ptr<RenderWorker> worker;
+    std::unique_ptr<WorkerStart> start;
+    try {
+        worker = std::make_shared<RenderWorker>(window, message);
+        start.reset(new WorkerStart{worker, nullptr});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WorkerThread),
                             &start->module))
         return nullptr;
-    // The stack a render needs (render/large_stack.h), so that renders run on this thread itself.
-    HANDLE thread = CreateThread(nullptr, kLargeStackBytes, WorkerThread, start.get(),
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE thread = nullptr;
+    try {
+        // The stack a render needs (render/large_stack.h), so that renders run on this thread itself.
+        thread = workerThreads.Start(WorkerThread, start.get(), kLargeStackBytes);
+    } catch (const std::bad_alloc&) {
+    }
     if (!thread) {
         FreeLibrary(start->module);
         return nullptr;
     }
     start.release();
-    workerThreads.Add(thread);
     return worker;
 }
 

@@ -83,14 +83,19 @@ HWND CreateViewer(HWND parent, const wchar_t* fileName, int showFlags)
 
     state->lastMouseX = width / 2;
     state->lastMouseY = height / 2;
-    ShowFile(window, state.get(), fileName, showFlags);
-    state->worker = StartRenderWorker(window, kRenderDoneMessage);
     // From here on the window owns the state and frees it when it is destroyed.
     ViewerState* attached = state.release();
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(attached));
-
-    UpdateLayout(attached, window, true);
-    AwaitFirstPicture(attached, window);
+    try {
+        ShowFile(window, attached, fileName, showFlags);
+        attached->worker = StartRenderWorker(window, kRenderDoneMessage);
+        UpdateLayout(attached, window, true);
+        AwaitFirstPicture(attached, window);
+    } catch (...) {
+        // Out of memory: the window goes, and with it its state and its render thread.
+        DestroyWindow(window);
+        throw;
+    }
     SetTimer(window, kThemeTimerId, kThemeTimerPeriod, nullptr);
     SetFocus(window);
     TellHostFitted(attached, window, true);
