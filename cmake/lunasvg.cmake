@@ -1,6 +1,6 @@
 # lunasvg and plutovg, built from the sources vendored in a pinned PyPI source distribution
-# (cmake/lunasvg_sources.cmake fetches them), patched. Both are built as static libraries with the
-# current toolchain.
+# (cmake/lunasvg_sources.cmake fetches them), patched, with our own code in renderer/ compiled
+# into them. Both are built as static libraries with the current toolchain.
 
 include("${CMAKE_CURRENT_LIST_DIR}/lunasvg_sources.cmake")
 
@@ -20,8 +20,6 @@ endforeach()
 # A patch added or removed changes the folder too.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/patches")
 set(_patched "${CMAKE_BINARY_DIR}/lunasvg-src")
-# Tests reach the library's own headers here (the filter engine is tested alone).
-set(LUMETRA_LUNASVG_PATCHED_DIR "${_patched}" CACHE INTERNAL "The patched lunasvg sources")
 set(_patched_stamp "${_patched}/.lumetra-patch")
 set(_patched_hash "")
 if(EXISTS "${_patched_stamp}")
@@ -60,3 +58,13 @@ set(LUNASVG_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
 # Only data: URLs are decoded; nothing else named by a drawing is opened.
 set(LUNASVG_DISABLE_EXTERNAL_RESOURCES ON CACHE BOOL "" FORCE)
 add_subdirectory("${_patched}" "${CMAKE_BINARY_DIR}/lunasvg" EXCLUDE_FROM_ALL SYSTEM)
+
+# Our own code that the two libraries call, in renderer/: the patches hold only the hooks that
+# include its headers, by their path from the source root. The tests include the same headers.
+get_filename_component(_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(LUMETRA_RENDERER_LUNASVG_SOURCES
+    "${_root}/renderer/filters/filter_elements.cpp"
+    "${_root}/renderer/filters/filter_engine.cpp"
+)
+target_sources(lunasvg PRIVATE ${LUMETRA_RENDERER_LUNASVG_SOURCES})
+target_include_directories(lunasvg PRIVATE "${_root}")
