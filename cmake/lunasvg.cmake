@@ -66,5 +66,10 @@ set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/filters/filter_elements.cpp"
     "${_root}/renderer/filters/filter_engine.cpp"
 )
+set(LUMETRA_RENDERER_PLUTOVG_SOURCES
+    "${_root}/renderer/fonts/font_tables.c"
+)
 target_sources(lunasvg PRIVATE ${LUMETRA_RENDERER_LUNASVG_SOURCES})
+target_sources(plutovg PRIVATE ${LUMETRA_RENDERER_PLUTOVG_SOURCES})
 target_include_directories(lunasvg PRIVATE "${_root}")
+target_include_directories(plutovg PRIVATE "${_root}")

@@ -37,7 +37,8 @@ const char* const kDrawings[] = {
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 10 5"><path d="M0 5L5 0L10 5Z" fill="green" opacity="0.6"/><rect x="1" y="1" width="3" height="2" fill="orange"/></svg>)svg",
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="40"><style>text{font-family:sans-serif;font-size:14px}</style><text x="2" y="16">plain <tspan font-weight="bold" fill="crimson">bold</tspan></text><text x="2" y="34" letter-spacing="2" font-family="Liberation Serif">Serif</text></svg>)svg",
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="60"><filter id="f"><feGaussianBlur in="SourceAlpha" stdDeviation="3"/><feOffset dx="2" dy="3"/><feComponentTransfer><feFuncA type="table" tableValues="0 0.6"/></feComponentTransfer><feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter><rect x="10" y="10" width="50" height="30" rx="6" fill="#3a7" filter="url(#f)"/><circle cx="55" cy="35" r="18" fill="#f80" style="mix-blend-mode:multiply" filter="saturate(30%) blur(1px)"/></svg>)svg",
-    // Kerned pairs, a text path, decoration lines and a halo: the faces' shared kerning table.
+    // Kerned pairs, a text path, decoration lines and a halo: every thread reads the kerning subtables
+    // of the faces it shares, which a face finds once, when it is loaded.
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"><path id="p" d="M10 60 Q60 0 110 60" fill="none"/><text font-family="sans-serif" font-size="16" text-decoration="underline" paint-order="stroke" stroke="#fff" stroke-width="3"><textPath href="#p">AVATAR Wave</textPath></text><text x="4" y="76" font-size="12" font-weight="300">To<tspan baseline-shift="super">Vy</tspan> WAY</text></svg>)svg",
 };
 constexpr size_t kDrawingCount = sizeof(kDrawings) / sizeof(kDrawings[0]);
