@@ -10,6 +10,7 @@ set(LUMETRA_PORTABLE_SOURCES
     render/fit.cpp
     render/gzip.cpp
     render/nesting.cpp
+    render/picture.cpp
     render/source.cpp
     settings/settings_values.cpp
     viewer/toolbar_math.cpp

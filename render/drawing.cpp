@@ -1,11 +1,11 @@
-// A drawing parsed and rendered at its fitted size, with lunasvg alone.
+// A drawing parsed and rendered, fitted into a box or at an exact size, with lunasvg alone.
 #include "render/drawing.h"
 
 #include "render/fit.h"
 #include "render/source.h"
 
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
-                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge,
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting,
+                              const PictureRequest& request, int* pictureWidth, int* pictureHeight,
                               const BandThreads& threads)
 {
     std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size, nesting);
@@ -15,14 +15,20 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, u
 
     const float width = document->width();
     const float height = document->height();
+    // An export or a copy tests it too: a drawing without a usable size shows nothing, so it gives
+    // nothing either (the file may have changed since it was shown).
     if (!HasUsableSize(width, height))
         return {};
 
-    const FittedSize fitted = FitToBox(width, height, boxWidth, boxHeight, allowEnlarge);
-    *fittedWidth = fitted.width;
-    *fittedHeight = fitted.height;
-    // lunasvg would derive a missing side from the aspect ratio; an empty side means no picture.
-    if (fitted.width <= 0 || fitted.height <= 0)
+    const FittedSize picture = request.exact ? FittedSize{request.width, request.height}
+                                             : FitToBox(width, height, request.width, request.height,
+                                                        request.allowEnlarge);
+    *pictureWidth = picture.width;
+    *pictureHeight = picture.height;
+    // lunasvg would derive a missing side from the aspect ratio; an empty side means no picture, and
+    // so does a larger one than any rendering the viewer makes (only an exact size can ask for one).
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > kMaxRenderSide ||
+        picture.height > kMaxRenderSide)
         return {};
-    return RenderPicture(*document, fitted.width, fitted.height, 0, threads);
+    return RenderPicture(*document, picture.width, picture.height, request.background, threads);
 }

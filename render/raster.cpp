@@ -1,4 +1,4 @@
-// The display rasterizer: an SVG file fitted into a pixel box as an opaque 24-bit DIB section.
+// From an SVG file to pixels, for the display and thumbnails, the export and the clipboard.
 #include "render/raster.h"
 
 #include "render/band_threads.h"
@@ -33,19 +33,41 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
 
 namespace {
 
-// Everything from the parse on; runs on whichever stack the drawing's depth needs.
-HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting, int boxWidth,
-                        int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight)
+// The one way from a file to pixels: everything from the parse on runs on whichever stack the
+// drawing's depth needs. lunasvg's containers throw when memory runs out: that is a render that
+// gave no picture. The tree is released when RenderDrawing returns.
+lunasvg::Bitmap RenderFile(const wchar_t* path, const PictureRequest& request, int* pictureWidth, int* pictureHeight)
 {
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
+    if (!bytes)
+        return {};
+    // Parsing, rendering and releasing the tree recurse as deep as the drawing nests. A thread of
+    // its own costs more than a small drawing takes to render, so only deep drawings get one.
+    const uint32_t nesting = SourceNesting(bytes.get(), size);
     lunasvg::Bitmap rendered;
-    // lunasvg's containers throw when memory runs out: that is a render that gave no picture. The
-    // tree is released when RenderDrawing returns, before the display bitmap is made.
-    try {
-        rendered = RenderDrawing(std::move(bytes), size, nesting, boxWidth, boxHeight, fittedWidth, fittedHeight,
-                                 options.allowEnlarge, BandThreadsFor(nesting > kInlineNesting));
-    } catch (...) {
-        return nullptr;
-    }
+    auto render = [&] {
+        try {
+            rendered = RenderDrawing(std::move(bytes), size, nesting, request, pictureWidth, pictureHeight,
+                                     BandThreadsFor(nesting > kInlineNesting));
+        } catch (...) {
+            rendered = lunasvg::Bitmap();
+        }
+    };
+    if (nesting <= kInlineNesting)
+        render();
+    else if (!RunOnLargeStack(render))
+        return {};
+    return rendered;
+}
+
+} // namespace
+
+HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
+                              int* fittedWidth, int* fittedHeight)
+{
+    const lunasvg::Bitmap rendered =
+        RenderFile(path, FittedPicture(boxWidth, boxHeight, options.allowEnlarge), fittedWidth, fittedHeight);
     if (rendered.isNull())
         return nullptr;
 
@@ -62,26 +84,8 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_
     return bitmap;
 }
 
-} // namespace
-
-HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
-                              int* fittedWidth, int* fittedHeight)
+Picture RenderFilePicture(const wchar_t* path, const PictureRequest& request)
 {
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
-    if (!bytes)
-        return nullptr;
-    // Parsing, rendering and releasing the tree recurse as deep as the drawing nests. A thread of
-    // its own costs more than a small drawing takes to render, so only deep drawings get one.
-    const uint32_t nesting = SourceNesting(bytes.get(), size);
-    HBITMAP bitmap = nullptr;
-    auto render = [&] {
-        bitmap = RenderFromBytes(std::move(bytes), size, nesting, boxWidth, boxHeight, options, fittedWidth,
-                                 fittedHeight);
-    };
-    if (nesting <= kInlineNesting)
-        render();
-    else
-        RunOnLargeStack(render);
-    return bitmap;
+    int width = 0, height = 0;
+    return Picture(RenderFile(path, request, &width, &height));
 }

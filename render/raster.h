@@ -1,5 +1,10 @@
-// The display rasterizer: an SVG file fitted into a pixel box as an opaque 24-bit DIB section.
+// From an SVG file to pixels: fitted into a pixel box as an opaque 24-bit DIB section for the
+// display and the thumbnails, or as a picture at an exact size for the export and the clipboard.
+// Both go the one way: the drawing's text read (and inflated), its nesting scanned, parsed and
+// rendered on a stack that holds it.
 #pragma once
+
+#include "render/picture.h"
 
 #include <windows.h>
 
@@ -22,3 +27,7 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
 
 // Creates an empty top-down 24-bit DIB section for the screen; bits receives its memory.
 HBITMAP CreateDisplayBitmap(int width, int height, void** bits);
+
+// The file rendered as the request asks (see RenderDrawing), over the request's background; an
+// empty picture when the file gives none or the render runs out of memory.
+Picture RenderFilePicture(const wchar_t* path, const PictureRequest& request);

@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto render = [&] {
         lunasvg::Bitmap bitmap;
         try {
-            bitmap = RenderDrawing(std::move(bytes), length, nesting, box.width, box.height, &fittedWidth,
-                                   &fittedHeight, box.allowEnlarge);
+            bitmap = RenderDrawing(std::move(bytes), length, nesting,
+                                   FittedPicture(box.width, box.height, box.allowEnlarge), &fittedWidth, &fittedHeight);
         } catch (...) {
             return;
         }

@@ -78,7 +78,7 @@ uint64_t Hash(const uint8_t* bytes, size_t size)
     return hash;
 }
 
-struct Picture {
+struct Rendering {
     bool rendered;
     int width, height;
     uint64_t hash;
@@ -86,13 +86,13 @@ struct Picture {
     size_t inked;
 };
 
-bool operator==(const Picture& a, const Picture& b)
+bool operator==(const Rendering& a, const Rendering& b)
 {
     return a.rendered == b.rendered && a.width == b.width && a.height == b.height && a.hash == b.hash;
 }
 
 // Parse, fit, render and composite over white as the thumbnail path does.
-Picture Render(const char* svg, int side)
+Rendering Render(const char* svg, int side)
 {
     const uint32_t size = static_cast<uint32_t>(std::strlen(svg));
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
@@ -101,7 +101,7 @@ Picture Render(const char* svg, int side)
     int width = 0, height = 0;
     lunasvg::Bitmap bitmap;
     try {
-        bitmap = RenderDrawing(std::move(bytes), size, nesting, side, side, &width, &height, true);
+        bitmap = RenderDrawing(std::move(bytes), size, nesting, FittedPicture(side, side, true), &width, &height);
     } catch (...) {
         return {false, 0, 0, 0, 0};
     }
@@ -120,14 +120,14 @@ Picture Render(const char* svg, int side)
 
 // What one thread saw: every distinct picture per drawing and side, and how many renders it made.
 struct Seen {
-    std::map<std::pair<size_t, int>, std::vector<Picture>> pictures;
+    std::map<std::pair<size_t, int>, std::vector<Rendering>> pictures;
     long renders = 0;
 };
 
-void Record(Seen* seen, size_t drawing, int side, const Picture& picture)
+void Record(Seen* seen, size_t drawing, int side, const Rendering& picture)
 {
-    std::vector<Picture>& list = seen->pictures[{drawing, side}];
-    for (const Picture& p : list)
+    std::vector<Rendering>& list = seen->pictures[{drawing, side}];
+    for (const Rendering& p : list)
         if (p == picture)
             return;
     list.push_back(picture);
@@ -212,8 +212,8 @@ int main(int argc, char** argv)
     for (int t = 0; t <= kThumbnailThreads; ++t) {
         renders += seen[t].renders;
         for (const auto& [key, pictures] : seen[t].pictures) {
-            const Picture solo = Render(kDrawings[key.first], key.second);
-            for (const Picture& p : pictures)
+            const Rendering solo = Render(kDrawings[key.first], key.second);
+            for (const Rendering& p : pictures)
                 if (!(p == solo)) {
                     ++mismatches;
                     std::printf("thread %d, drawing %zu in %d: %dx%d hash %016llx, alone %dx%d hash %016llx\n", t,
@@ -231,7 +231,7 @@ int main(int argc, char** argv)
         }
     std::printf("%zu banded renders on %d threads each\n", bandHashes.size(), kBandThreads);
     for (size_t d = 0; d < kDrawingCount; ++d) {
-        const Picture solo = Render(kDrawings[d], kThumbnailSide);
+        const Rendering solo = Render(kDrawings[d], kThumbnailSide);
         std::printf("drawing %zu: %dx%d, %zu pixels not white\n", d, solo.width, solo.height, solo.inked);
     }
     // The first drawing is nothing but text: without a font it would stay white.
