@@ -1,8 +1,6 @@
 // Save Image As: the Save dialog for a drawing, and the name rules it follows.
 #include "dialogs/save_dialog.h"
 
-#include "export/export_image.h"
-
 #include <commdlg.h>
 
 #include <cwchar>
@@ -53,16 +51,9 @@ ExportFormat ExportFormatFor(const wchar_t* chosenPath, unsigned extensionOffset
     return ExportFormat::Unsupported;
 }
 
-void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
+bool ChooseSaveTarget(HWND owner, const wchar_t* sourcePath, SaveTarget* target)
 {
-    // The caller's strings may change while the dialog runs its message loop: the window may
-    // render anew or load another file meanwhile. The export works from a copy of the name.
-    wchar_t source[kPathLength];
-    const size_t length = wcsnlen(sourcePath, kPathLength - 1);
-    wmemcpy(source, sourcePath, length);
-    source[length] = L'\0';
-
-    SaveProposal proposal = ProposeSaveName(source);
+    SaveProposal proposal = ProposeSaveName(sourcePath);
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
@@ -77,15 +68,21 @@ void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
     if (!GetSaveFileNameW(&dialog)) {
         if (CommDlgExtendedError() != 0)
             ShowSaveError(owner, L"Could not open the Save Image As dialog.");
-        return;
+        return false;
     }
 
     // The extension typed decides, whichever filter entry was picked.
     const ExportFormat format = ExportFormatFor(proposal.name, dialog.nFileExtension);
     if (format == ExportFormat::Unsupported) {
         ShowSaveError(owner, L"Use a .png, .jpg, or .jpeg filename.");
-        return;
+        return false;
     }
-    if (!ExportImage(source, proposal.name, width, height, format == ExportFormat::Jpeg))
-        ShowSaveError(owner, L"Could not save the image to the selected file.");
+    wmemcpy(target->path, proposal.name, kPathLength);
+    target->format = format;
+    return true;
+}
+
+void ReportSaveFailure(HWND owner)
+{
+    ShowSaveError(owner, L"Could not save the image to the selected file.");
 }

@@ -6,6 +6,7 @@
 #include "dialogs/save_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "export/clipboard_image.h"
+#include "export/export_image.h"
 #include "render/raster.h"
 #include "settings/settings.h"
 #include "viewer/palette.h"
@@ -180,5 +181,17 @@ void SaveViewerImage(const ViewerState* state, HWND window)
 {
     if (!state->bitmap)
         return;
-    SaveImageAs(GetAncestor(window, GA_ROOT), state->path, state->bitmapWidth, state->bitmapHeight);
+    // The dialog runs a message loop: the window may render anew, load another file or close
+    // meanwhile. What is saved is what was shown when the user asked, from copies taken now.
+    wchar_t source[kPathLength];
+    wmemcpy(source, state->path, kPathLength);
+    source[kPathLength - 1] = L'\0';
+    const int width = state->bitmapWidth;
+    const int height = state->bitmapHeight;
+    const HWND owner = GetAncestor(window, GA_ROOT);
+    SaveTarget target;
+    if (!ChooseSaveTarget(owner, source, &target))
+        return;
+    if (!ExportImage(source, target.path, width, height, target.format == ExportFormat::Jpeg))
+        ReportSaveFailure(owner);
 }
