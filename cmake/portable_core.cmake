@@ -5,7 +5,6 @@ set(LUMETRA_PORTABLE_SOURCES
     render/animation.cpp
     render/bands.cpp
     render/composite.cpp
-    render/composite_straight.cpp
     render/drawing.cpp
     render/fit.cpp
     render/gzip.cpp

@@ -8,6 +8,7 @@
 #include "render/gzip.h"
 #include "render/source.h"
 #include "render/source_file.h"
+#include "tests/support/composite_straight.h"
 
 #include "fuzz_support.h"
 
