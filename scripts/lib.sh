@@ -10,7 +10,7 @@ BUILD_X86="$BUILD/x86"
 
 APT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-    cmake ninja-build googletest patch
+    cmake ninja-build googletest patch git
     wine wine64 xvfb xauth fonts-liberation debootstrap
     python3 python3-pip
     clang libclang-rt-dev
