@@ -53,15 +53,23 @@ configure_and_build() {
     [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 
+# Configures a lane's build tree if needed and builds it: everything, or only the targets named
+# after the lane.
+build_lane() {
+    local lane="$1" toolchain
+    toolchain="$(lane_toolchain "$lane")" || return
+    configure_and_build "$(lane_build "$lane")" "$toolchain" "${@:2}"
+}
+
 build_all() {
-    configure_and_build "$BUILD_X86" toolchain-i686-w64-mingw32.cmake
-    configure_and_build "$BUILD_X64" toolchain-x86_64-w64-mingw32.cmake
+    build_lane x86
+    build_lane x64
 }
 
 # Only the two plugin DLLs, without the test programs and the stand-in host.
 build_plugins() {
-    configure_and_build "$BUILD_X86" toolchain-i686-w64-mingw32.cmake lumetra
-    configure_and_build "$BUILD_X64" toolchain-x86_64-w64-mingw32.cmake lumetra
+    build_lane x86 lumetra
+    build_lane x64 lumetra
 }
 
 # dist/lumetra-<version>.zip from the DLLs in dist/, named after the VERSION file.
@@ -87,6 +95,15 @@ lane_build() {
     esac
 }
 
+# The toolchain file (in cmake/) that a lane is built with.
+lane_toolchain() {
+    case "$1" in
+    x64) printf '%s' toolchain-x86_64-w64-mingw32.cmake ;;
+    x86) printf '%s' toolchain-i686-w64-mingw32.cmake ;;
+    *) log "no lane $1: x64 or x86"; return 2 ;;
+    esac
+}
+
 # The lane's plugin and stand-in host in dist/.
 lane_plugin() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra.wlx" || printf '%s' "$DIST/lumetra.wlx64"; }
 lane_host() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra-host32.exe" || printf '%s' "$DIST/lumetra-host.exe"; }
@@ -104,10 +121,11 @@ take_lane_argument() {
     esac
 }
 
-# What the Python runners of the robustness scripts need for one lane.
-export_lane() {
-    export LUMETRA_LANE="$1" LUMETRA_WINE_RUN="$(lane_build "$1")/wine-run" LUMETRA_HOST="$(lane_host "$1")" \
-        LUMETRA_PLUGIN="$(lane_plugin "$1")"
+# How every Python runner takes a lane (scripts/lanes.py): appends its name, wine-run, stand-in host
+# and plugin as options to the array LANE_ARGS, which a runner of several lanes collects once a lane.
+lane_arguments() {
+    LANE_ARGS+=(--lane "$1" --runner "$(lane_build "$1")/wine-run" --host "$(lane_host "$1")"
+                --plugin "$(lane_plugin "$1")")
 }
 
 # Each lane's prefix lives in its build tree and is reached through the tree's wine-run, which sets
