@@ -76,3 +76,7 @@ target_sources(lunasvg PRIVATE ${LUMETRA_RENDERER_LUNASVG_SOURCES})
 target_sources(plutovg PRIVATE ${LUMETRA_RENDERER_PLUTOVG_SOURCES})
 target_include_directories(lunasvg PRIVATE "${_root}")
 target_include_directories(plutovg PRIVATE "${_root}")
+# Our code is compiled with our warnings; the library's own files as their project has them.
+set(_warnings -Wall -Wextra -Wno-unused-parameter)
+set_source_files_properties(${LUMETRA_RENDERER_LUNASVG_SOURCES} TARGET_DIRECTORY lunasvg PROPERTIES COMPILE_OPTIONS "${_warnings}")
+set_source_files_properties(${LUMETRA_RENDERER_PLUTOVG_SOURCES} TARGET_DIRECTORY plutovg PROPERTIES COMPILE_OPTIONS "${_warnings}")
