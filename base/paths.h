@@ -3,5 +3,6 @@
 
 #include <cstdint>
 
-// Code units of a path buffer, terminator included: a longer file name is cut to 259 characters.
+// Code units of a fixed path buffer, terminator included: the settings file and the Save dialog use
+// them. The file a viewer shows is kept whole, however long its name.
 constexpr uint32_t kPathLength = 260;

@@ -61,7 +61,7 @@ int wmain(int argc, wchar_t** argv)
         {L"paths", RunRenderPaths},     {L"compositor", RunCompositor}, {L"zoom", RunZoom},
         {L"burst", RunBurst},           {L"parallel", RunParallel},     {L"throughput", RunThroughput},
         {L"system", RunSystemCalls},    {L"filters", RunFilters},       {L"peak", RunPeakMemory},
-        {L"copy", RunCopy},
+        {L"copy", RunCopy},             {L"stack", RunStackPlacement},
     };
     int status = 0;
     for (const Section& section : sections) {

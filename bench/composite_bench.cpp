@@ -100,7 +100,7 @@ int Measure(const CompositeSize& size, const RgbaPicture& picture, const BenchOp
         const double start = Now();
         (fromPremultiplied ? CompositePremultipliedToDisplay : CompositeToDisplay)(
             fromPremultiplied ? premultiplied : straight, picture.stride, display.data(), dstStride, picture.width,
-            picture.height, 0xFFFFFF, checkerboard, false);
+            picture.height, 0xFFFFFF, checkerboard, false, kCheckerCell);
         return Now() - start;
     };
     BenchOptions rounds = options;

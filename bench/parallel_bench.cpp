@@ -62,7 +62,7 @@ std::vector<double> BandTimes(const lunasvg::Document& document, int width, int 
 
 int RunParallel(const std::vector<BenchFile>& files, const BenchOptions& options)
 {
-    const BandThreads threads = BandThreadsFor(false);
+    const BandThreads threads = BandThreadsFor();
     int records = 0;
     for (const BenchFile& file : files) {
         const std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(file.path.c_str());

@@ -68,9 +68,8 @@ double TimeFloor(const uint8_t* bytes, uint32_t size, FittedSize fitted)
     return Now() - start;
 }
 
-enum Stage { kRead, kBom, kNesting, kParse, kRender, kDib, kComposite, kRelease, kStageCount };
-const char* const kStageNames[kStageCount] = {"read",   "bom", "nesting",   "parse",
-                                              "render", "dib", "composite", "release"};
+enum Stage { kRead, kBom, kParse, kRender, kDib, kComposite, kRelease, kStageCount };
+const char* const kStageNames[kStageCount] = {"read", "bom", "parse", "render", "dib", "composite", "release"};
 
 // RenderToDisplayBitmap taken apart, with the clock read between its steps.
 double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>* stages)
@@ -78,16 +77,10 @@ double TimeStages(const BenchFile& file, const PathCase& c, std::vector<double>*
     double mark[kStageCount + 1];
     mark[0] = Now();
     uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(file.path.c_str(), &size);
+    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(file.path.c_str(), kMaxDrawingTextSize, &size);
     mark[1] = Now();
     const uint32_t skip = bytes ? Utf8BomLength(bytes.get(), size) : 0;
     mark[2] = Now();
-    const uint32_t nesting = bytes ? SourceNesting(bytes.get(), size) : 0;
-    mark[3] = Now();
-    // Drawings nested too deeply for the caller's stack are not in the corpus; they would go to
-    // a thread of their own, which this profile does not time.
-    if (nesting > kInlineNesting)
-        return 0.0;
     std::unique_ptr<lunasvg::Document> document;
     if (bytes)
         document = lunasvg::Document::loadFromData(reinterpret_cast<const char*>(bytes.get()) + skip, size - skip);
@@ -126,7 +119,7 @@ int RunRenderPaths(const std::vector<BenchFile>& files, const BenchOptions& opti
     for (const BenchFile& file : files) {
         ++done;
         uint32_t size = 0;
-        const std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(file.path.c_str(), &size);
+        const std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(file.path.c_str(), kMaxDrawingTextSize, &size);
         const uint32_t skip = bytes ? Utf8BomLength(bytes.get(), size) : 0;
         std::unique_ptr<lunasvg::Document> document;
         if (bytes)

@@ -27,6 +27,10 @@ int RunParallel(const std::vector<BenchFile>& files, const BenchOptions& options
 // Thumbnails per second through the export the file manager calls, on one and on two threads.
 int RunThroughput(const std::vector<BenchFile>& files, const BenchOptions& options);
 
+// A thumbnail of the median icon on a 1 MB thread with its parse and render on that thread, on a
+// fresh large-stack thread, or on one long-lived large-stack thread; and the check for room alone.
+int RunStackPlacement(const std::vector<BenchFile>& files, const BenchOptions& options);
+
 // Copying a rendering to the clipboard at 1920x1080 and 8192x8192: the whole copy, and its render
 // and PNG encoding alone.
 int RunCopy(const std::vector<BenchFile>& files, const BenchOptions& options);

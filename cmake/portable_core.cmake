@@ -8,10 +8,11 @@ set(LUMETRA_PORTABLE_SOURCES
     render/drawing.cpp
     render/fit.cpp
     render/gzip.cpp
-    render/nesting.cpp
     render/picture.cpp
     render/source.cpp
     settings/settings_values.cpp
+    viewer/label_math.cpp
+    viewer/pan_math.cpp
     viewer/toolbar_math.cpp
     viewer/view_math.cpp
 )

@@ -21,13 +21,17 @@ void ShowSaveError(HWND owner, const wchar_t* text)
 SaveProposal ProposeSaveName(const wchar_t* sourcePath)
 {
     SaveProposal proposal;
-    const size_t length = wcsnlen(sourcePath, kPathLength - 1);
-    const wchar_t* end = sourcePath + length;
+    const wchar_t* end = sourcePath + wcslen(sourcePath);
     const wchar_t* filePart = sourcePath;
     for (const wchar_t* c = sourcePath; c < end; ++c)
         if (*c == L'\\')
             filePart = c + 1;
-    wmemcpy(proposal.folder, sourcePath, static_cast<size_t>(filePart - sourcePath));
+    // A folder too long for the dialog's buffers is not offered: a cut one could name another.
+    const size_t folderLength = static_cast<size_t>(filePart - sourcePath);
+    if (folderLength < kPathLength)
+        wmemcpy(proposal.folder, sourcePath, folderLength);
+    if (end - filePart >= static_cast<ptrdiff_t>(kPathLength))
+        end = filePart + kPathLength - 1;
 
     const wchar_t* nameEnd = end;
     for (const wchar_t* c = end; c > filePart + 1; --c)

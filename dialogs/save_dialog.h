@@ -17,7 +17,8 @@ struct SaveProposal {
 
 enum class ExportFormat { Unsupported, Png, Jpeg };
 
-// Splits the source path (cut to 259 characters) into the initial folder and the proposed name.
+// Splits the source path into the initial folder (none when it does not fit the dialog's buffer)
+// and the proposed name.
 SaveProposal ProposeSaveName(const wchar_t* sourcePath);
 
 // The format named by the extension the Save dialog reports: the text of chosenPath from

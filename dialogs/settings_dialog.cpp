@@ -26,6 +26,8 @@ void FillControls(HWND dialog)
     CheckDlgButton(dialog, IDC_CHECKERBOARD, settings.checkerboard ? BST_CHECKED : BST_UNCHECKED);
 }
 
+constexpr wchar_t kSaveFailed[] = L"Could not save your settings to lumetra.ini.";
+
 void OnOk(HWND dialog)
 {
     const LRESULT index = SendDlgItemMessageW(dialog, IDC_COLOR_THEME, CB_GETCURSEL, 0, 0);
@@ -40,7 +42,7 @@ void OnOk(HWND dialog)
     }
     // The mutex is free again: the box runs a message loop, in which another settings dialog of
     // this thread may save. The file name is the one the user knows, whatever the full path.
-    MessageBoxW(dialog, L"Could not save your settings to lumetra.ini.", kTitle, MB_OK | MB_ICONERROR);
+    MessageBoxW(dialog, kSaveFailed, kTitle, MB_OK | MB_ICONERROR);
 }
 
 INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam)
@@ -67,6 +69,16 @@ INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam)
 }
 
 } // namespace
+
+bool ToggleCheckerboardSetting(HWND owner)
+{
+    DisplaySettings settings = GetDisplaySettings().load();
+    settings.checkerboard = !settings.checkerboard;
+    if (SaveSettingsFile(settings))
+        return true;
+    MessageBoxW(owner, kSaveFailed, kTitle, MB_OK | MB_ICONERROR);
+    return false;
+}
 
 bool OpenSettingsDialog(HWND owner)
 {

@@ -9,3 +9,8 @@
 bool OpenSettingsDialog(HWND owner);
 
 INT_PTR CALLBACK SettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Saves the settings with the checkerboard turned over, as OK in the dialog saves them (same
+// file, lock and rollback), and tells the user, owning the message by owner, when that fails.
+// True when saved.
+bool ToggleCheckerboardSetting(HWND owner);

@@ -11,10 +11,6 @@
 
 namespace {
 
-// What the host's own threads have, and what a drawing that nests no deeper than kInlineNesting
-// is rendered on without a thread of its own.
-constexpr unsigned kHostStackBytes = 1u << 20;
-
 struct ThreadBody {
     void (*body)(void*);
     void* context;
@@ -27,13 +23,8 @@ unsigned __stdcall RunBody(void* parameter)
     return 0;
 }
 
-// The band bodies catch what they throw; a thread's stack is all that differs between the two.
-bool RunOnDefaultStacks(int threads, void (*body)(void*), void* context)
-{
-    return RunOnBandThreads(threads, kHostStackBytes, body, context);
-}
-
-bool RunOnLargeStacks(int threads, void (*body)(void*), void* context)
+// The band bodies catch what they throw.
+bool RunOnRenderStacks(int threads, void (*body)(void*), void* context)
 {
     return RunOnBandThreads(threads, kLargeStackBytes, body, context);
 }
@@ -72,10 +63,10 @@ bool RunOnBandThreads(int threads, unsigned stackBytes, void (*body)(void*), voi
     return all;
 }
 
-BandThreads BandThreadsFor(bool largeStack)
+BandThreads BandThreadsFor()
 {
     BandThreads threads;
     threads.count = BandThreadCount();
-    threads.run = largeStack ? RunOnLargeStacks : RunOnDefaultStacks;
+    threads.run = RunOnRenderStacks;
     return threads;
 }

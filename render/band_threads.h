@@ -10,6 +10,5 @@ int BandThreadCount();
 // (reserved), and waits for all of them; false when not every thread could start.
 bool RunOnBandThreads(int threads, unsigned stackBytes, void (*body)(void*), void* context);
 
-// Threads for a render on this system. A drawing that nests deeper than the host's stack allows
-// runs on a large stack (render/large_stack.h), and so does every thread of its bands.
-BandThreads BandThreadsFor(bool largeStack);
+// Threads for a render on this system, each with the stack a render needs (render/large_stack.h).
+BandThreads BandThreadsFor();

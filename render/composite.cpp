@@ -12,14 +12,17 @@ const uint8_t* StraightColourTable()
 }
 
 void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                                     int height, uint32_t backgroundColor, bool checkerboard, bool dark)
+                                     int height, uint32_t backgroundColor, bool checkerboard, bool dark,
+                                     int checkerCell)
 {
-    CompositeRows<true>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, true);
+    CompositeRows<true>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, checkerCell,
+                        true);
 }
 
 void CompositePremultipliedToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
                                            int width, int height, uint32_t backgroundColor, bool checkerboard,
-                                           bool dark)
+                                           bool dark, int checkerCell)
 {
-    CompositeRows<true>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, false);
+    CompositeRows<true>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, checkerCell,
+                        false);
 }

@@ -11,10 +11,21 @@ inline size_t DisplayRowStride(int width)
     return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
 }
 
-// The two greys of the 8 x 8 checkerboard cells; the cell holding pixel (0, 0) is even.
-inline uint8_t CheckerGrey(int x, int y, bool dark)
+// Side of a checkerboard cell at 100 % scaling, in pixels; the viewer scales it with the screen.
+constexpr int kCheckerCell = 8;
+// Cells are drawn 1 to this many pixels a side; a side beyond is drawn at the nearest of the two.
+constexpr int kMaxCheckerCell = 32;
+
+inline int CheckerCellSide(int cell)
 {
-    const bool odd = (((x >> 3) + (y >> 3)) & 1) != 0;
+    return cell < 1 ? 1 : cell > kMaxCheckerCell ? kMaxCheckerCell : cell;
+}
+
+// The two greys of the checkerboard's cell x cell squares; the cell holding pixel (0, 0) is even.
+inline uint8_t CheckerGrey(int x, int y, bool dark, int cell = kCheckerCell)
+{
+    cell = CheckerCellSide(cell);
+    const bool odd = ((x / cell + y / cell) & 1) != 0;
     if (dark)
         return odd ? 72 : 112;
     return odd ? 192 : 255;
@@ -25,11 +36,13 @@ inline uint8_t CheckerGrey(int x, int y, bool dark)
 // apart, and nothing behind a row's last pixel is written. Each colour is straightened to c * 255 / a,
 // truncated and kept to its low byte, as Bitmap::convertToRGBA does, then each channel is
 // (s * a + b * (255 - a)) / 255, truncated, over backgroundColor (0x00BBGGRR) or, when checkerboard is
-// set, over the checker grey of the pixel's cell: exactly what the straight compositor the tests hold
-// it to (tests/support/composite_straight.h) gives after Bitmap::convertToRGBA, without that extra pass
+// set, over the checker grey of the pixel's cell, whose side is checkerCell pixels (see
+// CheckerCellSide): exactly what the straight compositor the tests hold it to
+// (tests/support/composite_straight.h) gives after Bitmap::convertToRGBA, without that extra pass
 // over the rendering.
 void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                                     int height, uint32_t backgroundColor, bool checkerboard, bool dark);
+                                     int height, uint32_t backgroundColor, bool checkerboard, bool dark,
+                                     int checkerCell = kCheckerCell);
 
 // lunasvg's straight colour of a premultiplied channel c under alpha a, at [a * 256 + c]: c * 255 / a
 // truncated and kept to its low byte, as Bitmap::convertToRGBA stores it. Shared read-only.
@@ -39,4 +52,4 @@ const uint8_t* StraightColourTable();
 // that tests hold every path to the formula.
 void CompositePremultipliedToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
                                            int width, int height, uint32_t backgroundColor, bool checkerboard,
-                                           bool dark);
+                                           bool dark, int checkerCell = kCheckerCell);

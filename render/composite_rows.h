@@ -24,23 +24,28 @@ inline uint8_t Blend(unsigned source, unsigned alpha, unsigned background)
     return static_cast<uint8_t>(Div255(source * alpha + background * (255 - alpha)));
 }
 
-// What lies under one row: a colour, or two checker greys taking turns every 8 pixels.
+// What lies under one row: a colour, or two checker greys taking turns every cell pixels.
 struct RowBackground {
     uint8_t r, g, b;
     bool checkerboard;
-    // Grey of the cells whose x div 8 is even, and of the others.
+    // Side of a checker cell (see CheckerCellSide).
+    int cell;
+    // Grey of the cells whose x div cell is even, and of the others.
     uint8_t evenCellGrey, oddCellGrey;
+
+    uint8_t GreyAt(int x) const { return (x / cell) & 1 ? oddCellGrey : evenCellGrey; }
 };
 
-inline RowBackground BackgroundOfRow(int y, uint32_t backgroundColor, bool checkerboard, bool dark)
+inline RowBackground BackgroundOfRow(int y, uint32_t backgroundColor, bool checkerboard, bool dark, int cell)
 {
     RowBackground row;
     row.r = backgroundColor & 0xFF;
     row.g = (backgroundColor >> 8) & 0xFF;
     row.b = (backgroundColor >> 16) & 0xFF;
     row.checkerboard = checkerboard;
-    row.evenCellGrey = CheckerGrey(0, y, dark);
-    row.oddCellGrey = CheckerGrey(8, y, dark);
+    row.cell = CheckerCellSide(cell);
+    row.evenCellGrey = CheckerGrey(0, y, dark, row.cell);
+    row.oddCellGrey = CheckerGrey(row.cell, y, dark, row.cell);
     return row;
 }
 
@@ -76,7 +81,7 @@ inline void CompositeRowScalar(const uint8_t* s, uint8_t* d, int from, int to, c
         }
         unsigned r = background.r, g = background.g, b = background.b;
         if (background.checkerboard)
-            r = g = b = (x >> 3) & 1 ? background.oddCellGrey : background.evenCellGrey;
+            r = g = b = background.GreyAt(x);
         if (a == 0) {
             d[0] = static_cast<uint8_t>(b);
             d[1] = static_cast<uint8_t>(g);
@@ -99,12 +104,14 @@ inline void CompositeRowScalar(const uint8_t* s, uint8_t* d, int from, int to, c
 #ifdef __SSE2__
 
 // Sixteen pixels a step: 64 source bytes in, 48 display bytes out in three stores, nothing written
-// beyond them. A step that starts at a multiple of 16 covers two whole checker cells, so every step
-// of a row sees the same background and it is worked out once per row.
+// beyond them. What lies under a step repeats every two checker cells, so a row has at most
+// kMaxStepBackgrounds different ones (one for 8-pixel cells, whose pair a step covers exactly), each
+// worked out once per row parity.
 struct SimdRowBackground {
-    // Each quarter of a step as 16-bit lanes for two pixels: R, G, B, 0 and B, G, R, 0.
-    __m128i quarterRgba[4];
-    __m128i quarterBgra[4];
+    // Each pair of pixels of a step as 16-bit lanes, first pixel low: R, G, B, 0 and B, G, R, 0.
+    // A cell's edge may fall between any two pixels.
+    __m128i pairRgba[8];
+    __m128i pairBgra[8];
     // A fully transparent step as it is stored, and its quarters as B, G, R, 0 pixels.
     __m128i stored[3];
     __m128i quarterBgr0[4];
@@ -154,12 +161,12 @@ inline __m128i SpreadAlpha(__m128i twoPixels)
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(twoPixels, 0xFF), 0xFF);
 }
 
-// Four straight pixels over the background.
-inline __m128i BlendFour(__m128i pixels, __m128i background)
+// Four straight pixels over the backgrounds of their two pairs.
+inline __m128i BlendFour(__m128i pixels, __m128i backgroundLo, __m128i backgroundHi)
 {
     const __m128i lo = _mm_unpacklo_epi8(pixels, _mm_setzero_si128());
     const __m128i hi = _mm_unpackhi_epi8(pixels, _mm_setzero_si128());
-    return _mm_packus_epi16(BlendTwo(lo, SpreadAlpha(lo), background), BlendTwo(hi, SpreadAlpha(hi), background));
+    return _mm_packus_epi16(BlendTwo(lo, SpreadAlpha(lo), backgroundLo), BlendTwo(hi, SpreadAlpha(hi), backgroundHi));
 }
 
 // ceil(65536 / a) for alpha a from 2 up, 0 below, four times over: one pixel's lanes in one load. A
@@ -213,37 +220,41 @@ inline __m128i ReciprocalsOfTwo(const uint64_t* reciprocals, __m128i twoPixels)
     return _mm_unpacklo_epi64(first, second);
 }
 
-// Four premultiplied pixels over the background, straightened on the way.
-inline __m128i BlendPremultipliedFour(__m128i bgra, __m128i background, const uint64_t* reciprocals,
-                                      const uint8_t* straight)
+// Four premultiplied pixels over the backgrounds of their two pairs, straightened on the way.
+inline __m128i BlendPremultipliedFour(__m128i bgra, __m128i backgroundLo, __m128i backgroundHi,
+                                      const uint64_t* reciprocals, const uint8_t* straight)
 {
     const __m128i lo = _mm_unpacklo_epi8(bgra, _mm_setzero_si128());
     const __m128i hi = _mm_unpackhi_epi8(bgra, _mm_setzero_si128());
     const __m128i alphaLo = SpreadAlpha(lo), alphaHi = SpreadAlpha(hi);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(lo, alphaLo), _mm_cmpgt_epi16(hi, alphaHi))))
-        return BlendFour(StraightenFourByTable(bgra, straight), background);
+        return BlendFour(StraightenFourByTable(bgra, straight), backgroundLo, backgroundHi);
     const __m128i straightLo = StraightenTwo(lo, alphaLo, ReciprocalsOfTwo(reciprocals, lo));
     const __m128i straightHi = StraightenTwo(hi, alphaHi, ReciprocalsOfTwo(reciprocals, hi));
-    return _mm_packus_epi16(BlendTwo(straightLo, alphaLo, background), BlendTwo(straightHi, alphaHi, background));
+    return _mm_packus_epi16(BlendTwo(straightLo, alphaLo, backgroundLo), BlendTwo(straightHi, alphaHi, backgroundHi));
 }
 
-inline SimdRowBackground SimdBackgroundOfRow(const RowBackground& row)
+// The background of the step starting at pixel x of the row.
+inline SimdRowBackground SimdBackgroundOfStep(const RowBackground& row, int x)
 {
     SimdRowBackground simd;
     uint8_t bytes[48];
+    uint8_t r[16], g[16], b[16];
     for (int i = 0; i < 16; ++i) {
-        uint8_t r = row.r, g = row.g, b = row.b;
+        r[i] = row.r, g[i] = row.g, b[i] = row.b;
         if (row.checkerboard)
-            r = g = b = i < 8 ? row.evenCellGrey : row.oddCellGrey;
-        bytes[i * 3] = b;
-        bytes[i * 3 + 1] = g;
-        bytes[i * 3 + 2] = r;
-        if (i % 4 == 0) {
-            simd.quarterRgba[i / 4] = _mm_set_epi16(0, b, g, r, 0, b, g, r);
-            simd.quarterBgra[i / 4] = _mm_set_epi16(0, r, g, b, 0, r, g, b);
-            simd.quarterBgr0[i / 4] = _mm_set1_epi32(static_cast<int>(b | g << 8 | r << 16));
-        }
+            r[i] = g[i] = b[i] = row.GreyAt(x + i);
+        bytes[i * 3] = b[i];
+        bytes[i * 3 + 1] = g[i];
+        bytes[i * 3 + 2] = r[i];
     }
+    for (int i = 0; i < 16; i += 2) {
+        simd.pairRgba[i / 2] = _mm_set_epi16(0, b[i + 1], g[i + 1], r[i + 1], 0, b[i], g[i], r[i]);
+        simd.pairBgra[i / 2] = _mm_set_epi16(0, r[i + 1], g[i + 1], b[i + 1], 0, r[i], g[i], b[i]);
+    }
+    const auto bgr0 = [&](int i) { return static_cast<int>(b[i] | g[i] << 8 | r[i] << 16); };
+    for (int i = 0; i < 16; i += 4)
+        simd.quarterBgr0[i / 4] = _mm_set_epi32(bgr0(i + 3), bgr0(i + 2), bgr0(i + 1), bgr0(i));
     for (int i = 0; i < 3; ++i)
         simd.stored[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
     return simd;
@@ -261,19 +272,43 @@ inline __m128i CompositeQuarter(__m128i pixels, int quarter, const SimdRowBackgr
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) == 0xFFFF)
         return premultiplied ? pixels : RgbaToBgr0(pixels);
     if (premultiplied)
-        return BlendPremultipliedFour(pixels, background.quarterBgra[quarter], reciprocals, straight);
-    return RgbaToBgr0(BlendFour(pixels, background.quarterRgba[quarter]));
+        return BlendPremultipliedFour(pixels, background.pairBgra[2 * quarter], background.pairBgra[2 * quarter + 1],
+                                      reciprocals, straight);
+    return RgbaToBgr0(BlendFour(pixels, background.pairRgba[2 * quarter], background.pairRgba[2 * quarter + 1]));
+}
+
+// Steps of a row take the backgrounds in turn, starting again after the last.
+constexpr int kMaxStepBackgrounds = kMaxCheckerCell;
+
+inline int Gcd(int a, int b)
+{
+    while (b) {
+        const int rest = a % b;
+        a = b;
+        b = rest;
+    }
+    return a;
+}
+
+// How many different step backgrounds a row has: the steps in two checker cells' worth of pixels
+// before the pattern starts again (16 and 2 x cell pixels both end there), 1 without a checkerboard.
+inline int StepBackgroundCount(bool checkerboard, int cell)
+{
+    return checkerboard ? 2 * cell / Gcd(16, 2 * cell) : 1;
 }
 
 // Returns the first pixel it did not composite.
 template <bool premultiplied>
-inline int CompositeRowSse2(const uint8_t* s, uint8_t* d, int width, const SimdRowBackground& background)
+inline int CompositeRowSse2(const uint8_t* s, uint8_t* d, int width, const SimdRowBackground* backgrounds,
+                            int backgroundCount)
 {
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000));
     const uint8_t* straight = premultiplied ? StraightTable() : nullptr;
     const uint64_t* reciprocals = premultiplied ? ReciprocalTable() : nullptr;
     int x = 0;
-    for (; x + 16 <= width; x += 16, s += 64, d += 48) {
+    for (int next = 0; x + 16 <= width; x += 16, s += 64, d += 48) {
+        const SimdRowBackground& background = backgrounds[next];
+        next = next + 1 == backgroundCount ? 0 : next + 1;
         const __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
         const __m128i p2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
@@ -306,14 +341,20 @@ inline int CompositeRowSse2(const uint8_t* s, uint8_t* d, int width, const SimdR
 
 template <bool premultiplied>
 inline void CompositeRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,
-                          uint32_t backgroundColor, bool checkerboard, bool dark, bool simd)
+                          uint32_t backgroundColor, bool checkerboard, bool dark, int checkerCell, bool simd)
 {
+    const int cell = CheckerCellSide(checkerCell);
 #ifdef __SSE2__
-    // Rows of one checker parity share their background; there are two.
-    const SimdRowBackground rowSimd[2] = {
-        SimdBackgroundOfRow(BackgroundOfRow(0, backgroundColor, checkerboard, dark)),
-        SimdBackgroundOfRow(BackgroundOfRow(8, backgroundColor, checkerboard, dark)),
-    };
+    // Rows of one checker parity share their step backgrounds; there are two parities.
+    const int backgroundCount = StepBackgroundCount(checkerboard, cell);
+    SimdRowBackground steps[2][kMaxStepBackgrounds];
+    if (simd) {
+        for (int parity = 0; parity < 2; ++parity) {
+            const RowBackground row = BackgroundOfRow(parity * cell, backgroundColor, checkerboard, dark, cell);
+            for (int i = 0; i < backgroundCount; ++i)
+                steps[parity][i] = SimdBackgroundOfStep(row, i * 16);
+        }
+    }
 #endif
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = src + static_cast<size_t>(y) * srcStride;
@@ -321,9 +362,10 @@ inline void CompositeRows(const uint8_t* src, size_t srcStride, uint8_t* dst, si
         int done = 0;
 #ifdef __SSE2__
         if (simd)
-            done = CompositeRowSse2<premultiplied>(s, d, width, rowSimd[(y >> 3) & 1]);
+            done = CompositeRowSse2<premultiplied>(s, d, width, steps[(y / cell) & 1], backgroundCount);
 #endif
-        CompositeRowScalar<premultiplied>(s, d, done, width, BackgroundOfRow(y, backgroundColor, checkerboard, dark));
+        CompositeRowScalar<premultiplied>(s, d, done, width,
+                                          BackgroundOfRow(y, backgroundColor, checkerboard, dark, cell));
     }
 }
 

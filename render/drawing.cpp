@@ -4,11 +4,10 @@
 #include "render/fit.h"
 #include "render/source.h"
 
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting,
-                              const PictureRequest& request, int* pictureWidth, int* pictureHeight,
-                              const BandThreads& threads)
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const PictureRequest& request,
+                              int* pictureWidth, int* pictureHeight, const BandThreads& threads, DrawingSize* natural)
 {
-    std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size, nesting);
+    std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size);
     bytes.reset();
     if (!document)
         return {};
@@ -20,6 +19,8 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, u
     if (!HasUsableSize(width, height))
         return {};
 
+    if (natural)
+        *natural = {width, height};
     const FittedSize picture = request.exact ? FittedSize{request.width, request.height}
                                              : FitToBox(width, height, request.width, request.height,
                                                         request.allowEnlarge);

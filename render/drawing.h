@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "render/bands.h"
+#include "render/fit.h"
 #include "render/picture.h"
 
 #include <lunasvg.h>
@@ -13,9 +14,9 @@
 // Parses the bytes (freed once parsed) and renders the drawing as the request asks: fitted into the
 // box (see FitToBox), or at exactly the request's size, over its background. A null bitmap when there
 // is no picture: no parse, no finite positive size, or a side that is not 1 to kMaxRenderSide. The
-// picture's size is written once the drawing has a usable size, before rendering. lunasvg's
-// containers may throw when memory runs out; callers catch that. A large picture is rendered in bands
-// on the threads (see RenderPicture).
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, uint32_t nesting,
-                              const PictureRequest& request, int* pictureWidth, int* pictureHeight,
-                              const BandThreads& threads = BandThreads());
+// picture's size, and the drawing's own size into natural when given, are written once the drawing
+// has a usable size, before rendering. lunasvg's containers may throw when memory runs out; callers
+// catch that. A large picture is rendered in bands on the threads (see RenderPicture).
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const PictureRequest& request,
+                              int* pictureWidth, int* pictureHeight, const BandThreads& threads = BandThreads(),
+                              DrawingSize* natural = nullptr);

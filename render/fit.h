@@ -8,6 +8,12 @@ constexpr int kMaxRenderSide = 8192;
 // An infinite or NaN side counts as no positive size.
 bool HasUsableSize(float width, float height);
 
+// A drawing's own size, in pixels at 100 %, as it declares it.
+struct DrawingSize {
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
 struct FittedSize {
     int width;
     int height;

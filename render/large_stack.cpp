@@ -1,4 +1,4 @@
-// Running library work on a short-lived thread with a large stack.
+// Running library work on a stack with room for it.
 #include "render/large_stack.h"
 
 #include <windows.h>
@@ -25,7 +25,23 @@ unsigned __stdcall RunJob(void* parameter)
     return 0;
 }
 
+// Kept free at the stack's end beyond what is asked for: the guard pages, and what Windows keeps
+// for handling a stack overflow.
+constexpr size_t kStackEndReserve = 64u << 10;
+
 } // namespace
+
+bool StackHasRoom(size_t bytes)
+{
+    // A thread's stack is one reservation, growing down towards its base.
+    MEMORY_BASIC_INFORMATION region = {};
+    const volatile char here = 0;
+    if (!VirtualQuery(const_cast<const char*>(&here), &region, sizeof(region)) || !region.AllocationBase)
+        return false;
+    const auto base = reinterpret_cast<uintptr_t>(region.AllocationBase);
+    const auto current = reinterpret_cast<uintptr_t>(&here);
+    return current > base && current - base >= bytes + kStackEndReserve;
+}
 
 bool RunOnLargeStack(void (*run)(void*), void* context)
 {

@@ -5,7 +5,6 @@
 #include "render/composite.h"
 #include "render/drawing.h"
 #include "render/large_stack.h"
-#include "render/source.h"
 #include "render/source_file.h"
 
 #include <lunasvg.h>
@@ -33,30 +32,27 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
 
 namespace {
 
-// The one way from a file to pixels: everything from the parse on runs on whichever stack the
-// drawing's depth needs. lunasvg's containers throw when memory runs out: that is a render that
-// gave no picture. The tree is released when RenderDrawing returns.
-lunasvg::Bitmap RenderFile(const wchar_t* path, const PictureRequest& request, int* pictureWidth, int* pictureHeight)
+// The one way from a file to pixels. Parsing, rendering and releasing the tree recurse as deep as
+// lunasvg's bound allows: on the caller's own stack when it has room for that (the file manager's
+// threads have 1 MB), else on a thread of its own. lunasvg's containers throw when memory runs out:
+// that is a render that gave no picture. The tree is released when RenderDrawing returns.
+lunasvg::Bitmap RenderFile(const wchar_t* path, const PictureRequest& request, int* pictureWidth, int* pictureHeight,
+                           DrawingSize* natural)
 {
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return {};
-    // Parsing, rendering and releasing the tree recurse as deep as the drawing nests. A thread of
-    // its own costs more than a small drawing takes to render, so only deep drawings get one.
-    const uint32_t nesting = SourceNesting(bytes.get(), size);
     lunasvg::Bitmap rendered;
     auto render = [&] {
         try {
-            rendered = RenderDrawing(std::move(bytes), size, nesting, request, pictureWidth, pictureHeight,
-                                     BandThreadsFor(nesting > kInlineNesting));
+            rendered =
+                RenderDrawing(std::move(bytes), size, request, pictureWidth, pictureHeight, BandThreadsFor(), natural);
         } catch (...) {
             rendered = lunasvg::Bitmap();
         }
     };
-    if (nesting <= kInlineNesting)
-        render();
-    else if (!RunOnLargeStack(render))
+    if (!RunOnRenderStack(render))
         return {};
     return rendered;
 }
@@ -64,10 +60,10 @@ lunasvg::Bitmap RenderFile(const wchar_t* path, const PictureRequest& request, i
 } // namespace
 
 HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
-                              int* fittedWidth, int* fittedHeight)
+                              int* fittedWidth, int* fittedHeight, DrawingSize* natural)
 {
-    const lunasvg::Bitmap rendered =
-        RenderFile(path, FittedPicture(boxWidth, boxHeight, options.allowEnlarge), fittedWidth, fittedHeight);
+    const lunasvg::Bitmap rendered = RenderFile(path, FittedPicture(boxWidth, boxHeight, options.allowEnlarge),
+                                                fittedWidth, fittedHeight, natural);
     if (rendered.isNull())
         return nullptr;
 
@@ -80,12 +76,12 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
     CompositePremultipliedToDisplay(rendered.data(), static_cast<size_t>(rendered.stride()),
                                     static_cast<uint8_t*>(bits), DisplayRowStride(rendered.width()),
                                     rendered.width(), rendered.height(), options.background, options.checkerboard,
-                                    options.dark);
+                                    options.dark, options.checkerCell);
     return bitmap;
 }
 
 Picture RenderFilePicture(const wchar_t* path, const PictureRequest& request)
 {
     int width = 0, height = 0;
-    return Picture(RenderFile(path, request, &width, &height));
+    return Picture(RenderFile(path, request, &width, &height, nullptr));
 }

@@ -15,13 +15,9 @@ inline uint32_t Utf8BomLength(const uint8_t* bytes, uint32_t size)
     return size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
 }
 
-// How deeply the elements of the source nest (a byte scan; see render/nesting.h).
-uint32_t SourceNesting(const uint8_t* bytes, uint32_t size);
-
-// Nesting up to this depth is walked on the caller's own stack; deeper drawings are parsed and
-// rendered on a large stack (RunOnLargeStack), since lunasvg walks the element tree recursively.
-constexpr uint32_t kInlineNesting = 256;
-
-// Parses the bytes after any byte order mark. Drawings nested deeper than the renderer's stack
-// allows, and parses that run out of memory, give none.
-std::unique_ptr<lunasvg::Document> ParseSource(const uint8_t* bytes, uint32_t size, uint32_t nesting);
+// Parses the bytes after any byte order mark. None for bytes that do not parse, for a drawing that
+// nests deeper than lunasvg's bound (LUNASVG_MAX_NESTING levels: the parser decides, and lunasvg's
+// walks of the tree and of the references it follows count on the same levels, so a parse and a
+// render need at most the stack render/render_stack.h sizes), for one whose <use> copies pass
+// their budget, and for a parse that runs out of memory.
+std::unique_ptr<lunasvg::Document> ParseSource(const uint8_t* bytes, uint32_t size);

@@ -12,7 +12,7 @@
 
 #include <new>
 
-std::unique_ptr<uint8_t[]> ReadWholeFile(const wchar_t* path, uint32_t* size)
+std::unique_ptr<uint8_t[]> ReadWholeFile(const wchar_t* path, uint32_t maxSize, uint32_t* size)
 {
     *size = 0;
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -21,8 +21,8 @@ std::unique_ptr<uint8_t[]> ReadWholeFile(const wchar_t* path, uint32_t* size)
 
     std::unique_ptr<uint8_t[]> buffer;
     LARGE_INTEGER fileSize;
-    // The buffer length is a 32-bit count; a larger file is refused rather than read in part.
-    if (GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 && fileSize.QuadPart < INVALID_FILE_SIZE) {
+    // A larger file is refused rather than read in part.
+    if (GetFileSizeEx(file, &fileSize) && fileSize.QuadPart > 0 && fileSize.QuadPart <= maxSize) {
         const DWORD wanted = static_cast<DWORD>(fileSize.QuadPart);
         buffer.reset(new (std::nothrow) uint8_t[wanted]);
         DWORD read = 0;
@@ -37,26 +37,25 @@ std::unique_ptr<uint8_t[]> ReadWholeFile(const wchar_t* path, uint32_t* size)
 
 std::unique_ptr<uint8_t[]> ReadDrawingText(const wchar_t* path, uint32_t* size)
 {
-    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, size);
+    // A compressed file larger than the text it may hold would inflate to more than that, short of a
+    // stream built to be refused.
+    std::unique_ptr<uint8_t[]> bytes = ReadWholeFile(path, kMaxDrawingTextSize, size);
     if (!bytes || !IsGzip(bytes.get(), *size))
         return bytes;
     uint32_t inflatedSize = 0;
-    std::unique_ptr<uint8_t[]> text = Gunzip(bytes.get(), *size, kMaxInflatedSize, &inflatedSize);
+    std::unique_ptr<uint8_t[]> text = Gunzip(bytes.get(), *size, kMaxDrawingTextSize, &inflatedSize);
     bytes.reset();
     *size = inflatedSize;
     return text;
 }
 
-std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path, uint32_t* nesting)
+std::unique_ptr<lunasvg::Document> LoadSourceDocument(const wchar_t* path)
 {
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return nullptr;
-    const uint32_t depth = SourceNesting(bytes.get(), size);
-    if (nesting)
-        *nesting = depth;
-    return ParseSource(bytes.get(), size, depth);
+    return ParseSource(bytes.get(), size);
 }
 
 bool DetectAnimationInFile(const wchar_t* path)

@@ -14,8 +14,4 @@ bool isSvgDataUrl(std::string_view href, std::string_view* content, bool* base64
 // percent-encoded.
 std::string decodeDataUrl(std::string_view text, bool base64);
 
-// How deeply the elements of an SVG text nest, counting no further than limit + 1: start tags
-// open, end tags and "/>" close; comments, CDATA, declarations and quoted values open nothing.
-int elementNesting(std::string_view text, int limit);
-
 } // namespace lunasvg

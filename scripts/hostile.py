@@ -90,6 +90,61 @@ def image(data, width=100, height=100):
                f'<image width="{width}" height="{height}" href="data:image/png;base64,{encoded}"/>')
 
 
+def chain(count, link, last, start=""):
+    """start, then count links, the ith naming the one before it, then what draws the last."""
+    return svg('width="100" height="100"', start + "".join(link(i) for i in range(1, count + 1)) + last(count))
+
+
+def reference_chains(count):
+    """Shallow elements each referring to the next: the library recurses once a step."""
+    rect = '<rect width="100" height="100"'
+    yield "clip-path-chain", chain(count, lambda i: f'<clipPath id="c{i}" clip-path="url(#c{i - 1})">{rect}/></clipPath>',
+                                   lambda n: f'{rect} clip-path="url(#c{n})"/>', f'<clipPath id="c0">{rect}/></clipPath>')
+    yield "clip-path-child-chain", chain(
+        count, lambda i: f'<clipPath id="c{i}">{rect} clip-path="url(#c{i - 1})"/></clipPath>',
+        lambda n: f'{rect} clip-path="url(#c{n})"/>', f'<clipPath id="c0">{rect}/></clipPath>')
+    yield "mask-chain", chain(count, lambda i: f'<mask id="m{i}" mask="url(#m{i - 1})">{rect} fill="white"/></mask>',
+                              lambda n: f'{rect} mask="url(#m{n})"/>', f'<mask id="m0">{rect} fill="white"/></mask>')
+    yield "marker-chain", chain(
+        count, lambda i: f'<marker id="k{i}"><path d="M0 0L2 2" stroke="black" marker-start="url(#k{i - 1})"/></marker>',
+        lambda n: f'<path d="M5 5L90 90" stroke="black" marker-start="url(#k{n})"/>',
+        '<marker id="k0"><path d="M0 0L2 2" stroke="black"/></marker>')
+    yield "pattern-chain", chain(
+        count, lambda i: f'<pattern id="p{i}" width="8" height="8" patternUnits="userSpaceOnUse">'
+                         f'<rect width="8" height="8" fill="url(#p{i - 1})"/></pattern>',
+        lambda n: f'{rect} fill="url(#p{n})"/>',
+        '<pattern id="p0" width="8" height="8" patternUnits="userSpaceOnUse"><rect width="4" height="4"/></pattern>')
+    yield "use-group-chain", chain(count, lambda i: f'<g id="u{i}"><use href="#u{i - 1}"/></g>',
+                                   lambda n: f'</defs><use href="#u{n}"/>', f'<defs>{rect} id="u0"/>')
+    yield "use-symbol-chain", chain(count, lambda i: f'<symbol id="s{i}"><use href="#s{i - 1}"/></symbol>',
+                                    lambda n: f'</defs><use href="#s{n}"/>', f'<defs>{rect} id="s0"/>')
+    yield "not-selector-nested", svg('width="100" height="100"', "<style>rect" + ":not(" * (5 * count) + ".a"
+                                     + ")" * (5 * count) + " { fill: red }</style>" + f"{rect}/>")
+    yield "filter-groups-nested", svg('width="100" height="100"', '<filter id="f"><feOffset dx="1"/></filter>'
+                                      + '<g filter="url(#f)">' * count + f"{rect}/>" + "</g>" * count)
+    yield "tspan-nested", svg('width="100" height="100"', f'<text y="50" {FONT}>' + "<tspan>a" * count
+                              + "</tspan>" * count + "</text>")
+    inner = svg('width="100" height="100"', "<g>" * count + f"{rect}/>" + "</g>" * count)
+    yield "svg-image-nested", svg('width="100" height="100"', '<image width="100" height="100" href="data:image/svg+xml;base64,'
+                                  + base64.b64encode(inner.encode()).decode() + '"/>')
+    # Each level asked for the viewport around it twice: the time doubled a level.
+    yield "svg-percent-nested-40", svg('width="100" height="100"', '<svg width="100%" height="100%">' * 40
+                                       + f"{rect}/>" + "</svg>" * 40)
+
+
+def disagreeing_markup(depth):
+    """Markup that a reading of the text other than the parser's could take wrongly: quoted '>' and
+    comment openers in a DOCTYPE's internal subset, tags hidden in comments, CDATA, processing
+    instructions and quoted values, then a drawing nested depth deep."""
+    deep = "<g>" * depth + '<rect width="10" height="10"/>' + "</g>" * depth
+    for name, subset in (("gt-comment", '<!ENTITY a "> <!-- ">'), ("pi", '<!ENTITY a "> <?">'),
+                         ("single-quoted-comment", "<!ENTITY a '> <!--'>")):
+        yield f"doctype-subset-{name}", f"<!DOCTYPE svg [ {subset} ]>" + svg('width="10" height="10"', deep) + "<!-- -->"
+    hidden = "<!-- </g></g> --><![CDATA[</g></g>]]><?pi </g></g> ?><g a=\"</g>\" b='</g>'>"
+    yield "markup-hiding-tags", svg('width="10" height="10"', hidden + deep + "</g>")
+    yield "markup-faking-tags", svg('width="10" height="10"', '<!-- <g> --><![CDATA[<g>]]><?pi <g> ?>' * depth + deep)
+
+
 # Arial is what Windows has; the test machines' Wine prefix has Liberation fonts instead.
 FONT = 'font-family="Arial, Liberation Sans"'
 
@@ -106,8 +161,10 @@ def cases():
         + " ".join(f"L{rng.randint(0, 100)} {rng.randint(0, 100)}" for _ in range(20000)) + '"/>')
     yield "use-fanout-bigtext", use_fanout(20, 2, f'<text id="g0" y="50" {FONT}>' + "x" * 100000 + "</text>")
     yield "use-chain-3000", use_chain(3000)
-    for depth in (10**4, 10**5, 10**6):
+    for depth in (300, 10**4, 10**5, 10**6):
         yield f"nesting-{depth}", nested(depth)
+    yield from disagreeing_markup(3000)
+    yield from reference_chains(20000)
     for name, value in (("1e9", "1e9"), ("1e38", "1e38"), ("inf", "inf"), ("NaN", "NaN"), ("negative", "-5"),
                         ("zero", "0")):
         yield f"size-{name}", svg(f'width="{value}" height="{value}"', '<rect width="5" height="5"/>')
@@ -161,6 +218,8 @@ def cases():
     # Compressed drawings (.svgz): a bomb of a gigabyte in about a megabyte, one compressed twice,
     # streams damaged or cut short, and ten thousand members.
     yield "svgz-bomb-1gb", gzip_bomb(1 << 30)
+    # Plain text is capped as inflated text is: a drawing of a gigabyte is refused before it is read.
+    yield "plain-1gb", lambda out: plain_drawing(out, 1 << 30)
     small = svg('width="100" height="100"', '<rect width="50" height="50" fill="red"/>').encode()
     yield "svgz-nested", gzip.compress(gzip.compress(small))
     damaged = bytearray(gzip.compress(svg('width="100" height="100"', "<rect width='5' height='5'/>" * 200).encode()))
@@ -169,6 +228,17 @@ def cases():
     yield "svgz-truncated", gzip.compress(small)[:-20]
     yield "svgz-10000-members", gzip.compress(small[:-6]) + b"".join(gzip.compress(b"<!---->") for _ in range(10000)) \
         + gzip.compress(b"</svg>")
+
+
+def plain_drawing(out, size):
+    """A drawing of small squares, size bytes of text, written a piece at a time."""
+    out.write(f'{SVG} width="1000" height="1000">'.encode())
+    piece = "".join(f'<rect x="{i % 1000}" y="{i // 1000}" width="1" height="1"/>' for i in range(20000)).encode()
+    written = out.tell()
+    while written + len(piece) + 6 < size:
+        out.write(piece)
+        written += len(piece)
+    out.write(b" " * (size - written - 6) + b"</svg>")
 
 
 def gzip_bomb(size):
@@ -183,7 +253,10 @@ def generate(folder):
     for name, content in cases():
         path = os.path.join(folder, name + (".svgz" if name.startswith("svgz-") else ".svg"))
         with open(path, "wb") as out:
-            out.write(content if isinstance(content, bytes) else content.encode())
+            if callable(content):
+                content(out)
+            else:
+                out.write(content if isinstance(content, bytes) else content.encode())
         print(f"{name}: {os.path.getsize(path)} bytes")
 
 

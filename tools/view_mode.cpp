@@ -7,15 +7,22 @@
 //   next <file>               ListLoadNextW
 //   cmd <c> <p>               ListSendCommand
 //   wait <ms>                 let messages and timers run
-//   wheel <delta> <x> <y>     mouse wheel at a client point
+//   wheel <delta> <x> <y> [shift] [ctrl]
+//                             mouse wheel at a client point, with those keys held
+//   hwheel <delta> <x> <y>    horizontal wheel (a touchpad's sideways swipe) at a client point
 //   burst <n> <delta> <x> <y> n wheel messages posted at once, then handled; prints
 //                             burst <renders> <ms>: the renders the window made for them
-//   key <vk>                  key press (virtual-key code, decimal or 0x hex)
+//   key <vk> [shift] [ctrl]   key press (virtual-key code, decimal or 0x hex), with those keys held
+//   repeat <n> <vk> [shift] [ctrl]
+//                             n presses of the key posted at once as a held key repeats them, then
+//                             handled; prints repeat <renders> <ms>
+//   move <x> <y>              the pointer moves to a client point
 //   drag <x1> <y1> <x2> <y2>  left-button drag
 //   click <x> <y>             left click
 //   dblclick <x> <y>          left double-click
-//   rclick <x> <y> <item>     right click, then menu item 1 Save Image As, 2 Settings or 3 Copy
-//                             Image (0 dismisses the menu)
+//   rclick <x> <y> <item>     right click, then a menu item by its number (1 Save Image As,
+//                             2 Settings, 3 Copy Image, 4 Actual Size, 5 Fit to Window; 0 dismisses
+//                             the menu) or by its access letter (I, S, C, A, F)
 //   copy                      ListSendCommand with the copy command; prints copy <result>
 //   clip <path>               writes the clipboard's PNG to the file; prints clip <bytes>
 //   save <path>               the ToolbarButton::Save button, then the ToolbarButton::Save dialog filled in and confirmed
@@ -32,10 +39,12 @@
 #include "viewer/viewer_state.h"
 #include "viewer/window_dpi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -156,6 +165,65 @@ LRESULT SendMouse(UINT message, WPARAM buttons, int x, int y)
     return SendMessageW(host->viewer, message, buttons, MAKELPARAM(x, y));
 }
 
+// Shift and Ctrl named after a step's other words, as the wheel's flags (MK_SHIFT, MK_CONTROL);
+// false for any other word.
+bool ReadModifiers(std::wistringstream& words, WPARAM* flags)
+{
+    *flags = 0;
+    std::wstring word;
+    while (words >> word) {
+        if (word == L"shift")
+            *flags |= MK_SHIFT;
+        else if (word == L"ctrl")
+            *flags |= MK_CONTROL;
+        else
+            return false;
+    }
+    return true;
+}
+
+// Holds Shift and Ctrl down as the flags say in this thread's keyboard state, for as long as it
+// lives, as the keyboard would while the window reads them.
+class HeldKeys {
+public:
+    explicit HeldKeys(WPARAM flags)
+    {
+        GetKeyboardState(saved_);
+        BYTE keys[256];
+        std::copy(saved_, saved_ + 256, keys);
+        keys[VK_SHIFT] = (flags & MK_SHIFT) ? 0x80 : 0;
+        keys[VK_CONTROL] = (flags & MK_CONTROL) ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    ~HeldKeys() { SetKeyboardState(saved_); }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+
+private:
+    BYTE saved_[256];
+};
+
+unsigned RendersSoFar()
+{
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(GetPropW(host->viewer, kRenderCountProperty)));
+}
+
+// The menu key of an rclick item: a number, or an item's access letter as it is.
+bool MenuKey(const std::wstring& item, WPARAM* key)
+{
+    // The access keys of the items by number; Esc dismisses.
+    static const WPARAM byNumber[] = {VK_ESCAPE, 'I', 'S', 'C', 'A', 'F'};
+    if (item.size() == 1 && item[0] >= L'0' && item[0] <= L'5') {
+        *key = byNumber[item[0] - L'0'];
+        return true;
+    }
+    if (item.size() == 1 && std::iswalpha(item[0])) {
+        *key = std::towupper(item[0]);
+        return true;
+    }
+    return false;
+}
+
 struct WindowSearch {
     const wchar_t* className;
     const wchar_t* title;
@@ -216,37 +284,58 @@ void ClickToolbarButton(ToolbarButton button)
 bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const std::wstring& step)
 {
     int x = 0, y = 0;
-    if (verb == L"wheel") {
+    if (verb == L"wheel" || verb == L"hwheel") {
         int delta = 0;
-        if (!(words >> delta >> x >> y))
+        WPARAM flags = 0;
+        if (!(words >> delta >> x >> y) || !ReadModifiers(words, &flags) || (verb == L"hwheel" && flags))
             return false;
         POINT at = {x, y};
         ClientToScreen(host->viewer, &at);
-        SendMessageW(host->viewer, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(at.x, at.y));
+        const HeldKeys held(flags);
+        SendMessageW(host->viewer, verb == L"wheel" ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL, MAKEWPARAM(flags, delta),
+                     MAKELPARAM(at.x, at.y));
     } else if (verb == L"burst") {
         int count = 0, delta = 0;
         if (!(words >> count >> delta >> x >> y) || count < 1)
             return false;
         POINT at = {x, y};
         ClientToScreen(host->viewer, &at);
-        const auto rendersSoFar = [] {
-            return static_cast<unsigned>(reinterpret_cast<uintptr_t>(GetPropW(host->viewer, kRenderCountProperty)));
-        };
-        const unsigned before = rendersSoFar();
+        const unsigned before = RendersSoFar();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < count; ++i)
             PostMessageW(host->viewer, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(at.x, at.y));
         PumpPending();
         UpdateWindow(host->frame);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf("burst %u %.1f\n", rendersSoFar() - before, ms);
-    } else if (verb == L"key") {
+        std::printf("burst %u %.1f\n", RendersSoFar() - before, ms);
+    } else if (verb == L"key" || verb == L"repeat") {
+        int count = 1;
         std::wstring code;
-        if (!(words >> code))
+        WPARAM flags = 0;
+        if ((verb == L"repeat" && !(words >> count)) || count < 1 || !(words >> code) ||
+            !ReadModifiers(words, &flags))
             return false;
         const unsigned long key = std::wcstoul(code.c_str(), nullptr, 0);
-        SendMessageW(host->viewer, WM_KEYDOWN, key, 1);
-        SendMessageW(host->viewer, WM_KEYUP, key, 0xC0000001);
+        const HeldKeys held(flags);
+        if (verb == L"key") {
+            SendMessageW(host->viewer, WM_KEYDOWN, key, 1);
+            SendMessageW(host->viewer, WM_KEYUP, key, 0xC0000001);
+            return true;
+        }
+        const unsigned before = RendersSoFar();
+        const auto start = std::chrono::steady_clock::now();
+        // The first press, then the repeats a held key makes (bit 30: the key was down already).
+        for (int i = 0; i < count; ++i)
+            PostMessageW(host->viewer, WM_KEYDOWN, key, i == 0 ? 1 : 0x40000001);
+        PostMessageW(host->viewer, WM_KEYUP, key, 0xC0000001);
+        PumpPending();
+        UpdateWindow(host->frame);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("repeat %u %.1f\n", RendersSoFar() - before, ms);
+    } else if (verb == L"move") {
+        if (!(words >> x >> y))
+            return false;
+        SendMouse(WM_MOUSEMOVE, 0, x, y);
     } else if (verb == L"drag") {
         int x2 = 0, y2 = 0;
         if (!(words >> x >> y >> x2 >> y2))
@@ -267,14 +356,14 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
             SendMouse(WM_LBUTTONUP, 0, x, y);
         }
     } else if (verb == L"rclick") {
-        int item = 0;
-        if (!(words >> x >> y >> item) || item < 0 || item > 3)
+        std::wstring item;
+        WPARAM key = 0;
+        if (!(words >> x >> y >> item) || !MenuKey(item, &key))
             return false;
-        // The access keys of the items; Esc dismisses.
-        const WPARAM key = item == 1 ? 'I' : item == 2 ? 'S' : item == 3 ? 'C' : VK_ESCAPE;
         return DriveModal(
             L"#32768", nullptr, [key](HWND menu) { PostMessageW(menu, WM_KEYDOWN, key, 0); },
             [x, y] {
+                SendMouse(WM_MOUSEMOVE, 0, x, y);
                 SendMouse(WM_RBUTTONDOWN, MK_RBUTTON, x, y);
                 SendMouse(WM_RBUTTONUP, 0, x, y);
             });

@@ -79,25 +79,30 @@ RECT ToRect(const ButtonRect& b)
 
 } // namespace
 
-void DrawToolbarButton(HDC dc, const RECT& rect, ToolbarButton button, const Palette& palette, int dpi)
+void DrawButtonFrame(HDC dc, const RECT& rect, const Palette& palette, int dpi)
 {
     HBRUSH fill = CreateSolidBrush(palette.buttonFill);
-    // A wider frame stays inside the button, as the one-pixel frame does.
+    // A wider frame stays inside the rectangle, as the one-pixel frame does.
     const int borderWidth = ScaleToDpi(1, dpi);
     HPEN border = CreatePen(borderWidth > 1 ? PS_INSIDEFRAME : PS_SOLID, borderWidth, palette.buttonBorder);
     HGDIOBJ previousBrush = SelectObject(dc, fill);
     HGDIOBJ previousPen = SelectObject(dc, border);
     Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
-
-    HPEN stroke = CreatePen(PS_SOLID, ScaleToDpi(2, dpi), palette.iconStroke);
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
-    SelectObject(dc, stroke);
-    DrawIcon(dc, rect, button, dpi);
-
     SelectObject(dc, previousBrush);
     SelectObject(dc, previousPen);
     DeleteObject(fill);
     DeleteObject(border);
+}
+
+void DrawToolbarButton(HDC dc, const RECT& rect, ToolbarButton button, const Palette& palette, int dpi)
+{
+    DrawButtonFrame(dc, rect, palette, dpi);
+    HPEN stroke = CreatePen(PS_SOLID, ScaleToDpi(2, dpi), palette.iconStroke);
+    HGDIOBJ previousBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    HGDIOBJ previousPen = SelectObject(dc, stroke);
+    DrawIcon(dc, rect, button, dpi);
+    SelectObject(dc, previousBrush);
+    SelectObject(dc, previousPen);
     DeleteObject(stroke);
 }
 

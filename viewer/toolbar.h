@@ -5,6 +5,10 @@
 #include "viewer/toolbar_math.h"
 #include "viewer/viewer_state.h"
 
+// A button's face without its icon: the fill and the frame, every length scaled to the window's
+// dpi; the DC's brush and pen are left as they were found. The zoom label has the same face.
+void DrawButtonFrame(HDC dc, const RECT& rect, const Palette& palette, int dpi);
+
 // Draws one button with its icon, every length scaled to the window's dpi; the DC's brush and pen
 // are left as they were found.
 void DrawToolbarButton(HDC dc, const RECT& rect, ToolbarButton button, const Palette& palette, int dpi);

@@ -1,6 +1,8 @@
 // Geometry and zoom arithmetic of the viewer window, on plain values.
 #include "viewer/view_math.h"
 
+#include "render/fit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,12 +36,41 @@ float ZoomFromNaturalFit(int bitmapWidth, int bitmapHeight, int viewWidth, int v
 
 float SteppedZoom(float zoom, int steps)
 {
+    const float upper = std::max(kMaxZoom, zoom);
     float zoomed = zoom * std::pow(kZoomStep, static_cast<float>(steps));
     if (zoomed < kMinZoom)
         zoomed = kMinZoom;
-    if (zoomed > kMaxZoom)
-        zoomed = kMaxZoom;
+    if (zoomed > upper)
+        zoomed = upper;
     return zoomed;
+}
+
+Size ActualSizeBox(float naturalWidth, float naturalHeight)
+{
+    if (!HasUsableSize(naturalWidth, naturalHeight))
+        return {0, 0};
+    // Compared in float before converting: a side far beyond the cap must not overflow an int.
+    const auto side = [](float natural) {
+        const float whole = std::ceil(natural);
+        return whole >= static_cast<float>(kMaxRenderSide) ? kMaxRenderSide : static_cast<int>(whole);
+    };
+    return {side(naturalWidth), side(naturalHeight)};
+}
+
+bool HasActualSize(float naturalWidth, float naturalHeight)
+{
+    return HasUsableSize(naturalWidth, naturalHeight) && naturalWidth >= 1.0f && naturalHeight >= 1.0f;
+}
+
+Point AnchorOverPicture(Point pointer, Size area, Size bitmap)
+{
+    const auto over = [](int at, int areaSide, int bitmapSide) {
+        const int margin = CentreMargin(areaSide, bitmapSide);
+        return at >= margin && at < margin + std::min(areaSide, bitmapSide);
+    };
+    if (over(pointer.x, area.width, bitmap.width) && over(pointer.y, area.height, bitmap.height))
+        return pointer;
+    return {area.width / 2, area.height / 2};
 }
 
 float AnchorFraction(int anchor, int margin, int scroll, int bitmap)

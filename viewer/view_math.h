@@ -45,8 +45,28 @@ inline int ClampScroll(int scroll, int bitmap, int area)
 // The free zoom that reproduces a bitmap rendered under natural-size fit in a view of that size.
 float ZoomFromNaturalFit(int bitmapWidth, int bitmapHeight, int viewWidth, int viewHeight);
 
-// zoom x 1.1^steps in single precision, limited to [kMinZoom, kMaxZoom].
+// zoom x 1.1^steps in single precision, limited to [kMinZoom, kMaxZoom]; a zoom already above
+// kMaxZoom (actual size of a drawing many times the window) is the upper limit itself, so that no
+// step in makes the drawing smaller.
 float SteppedZoom(float zoom, int steps);
+
+// The box that renders a drawing at its natural size when it may only shrink: each side rounded up
+// to whole pixels and capped at the largest rendering, so that a drawing beyond that cap is shown
+// as large as the cap allows. 0 x 0 for a size that is not finite and positive.
+Size ActualSizeBox(float naturalWidth, float naturalHeight);
+
+// Whether a drawing of that natural size has a picture at 100 %: a whole pixel on each side.
+bool HasActualSize(float naturalWidth, float naturalHeight);
+
+struct Point {
+    int x;
+    int y;
+};
+
+// Where a change of zoom without a pointer of its own is anchored: at the pointer when it lies
+// over the picture as the window shows it (the bitmap, centred in the area when smaller), else at
+// the centre of the image area.
+Point AnchorOverPicture(Point pointer, Size area, Size bitmap);
 
 // The drawing point under the anchor, as a fraction of the bitmap along one axis.
 float AnchorFraction(int anchor, int margin, int scroll, int bitmap);

@@ -42,9 +42,8 @@ bool EnsureViewerClass()
 }
 
 // What showing a file sets, at creation and at every reload: the file, the host's dark flag, a
-// natural-size fit and the look the settings ask for. The animation scan reads the name as given;
-// renders read the possibly cut copy in path.
-void ShowFile(ViewerState* state, const wchar_t* fileName, int showFlags)
+// natural-size fit without the zoom label and the look the settings ask for.
+void ShowFile(HWND window, ViewerState* state, const wchar_t* fileName, int showFlags)
 {
     SetViewerPath(state, fileName);
     state->animated = DetectAnimationInFile(fileName);
@@ -53,6 +52,8 @@ void ShowFile(ViewerState* state, const wchar_t* fileName, int showFlags)
     state->scrollX = 0;
     state->scrollY = 0;
     state->shrinkOnly = true;
+    state->actualSize = false;
+    HideZoomLabel(state, window);
     ResolveTheme(state);
 }
 
@@ -74,7 +75,7 @@ HWND CreateViewer(HWND parent, const wchar_t* fileName, int showFlags)
 
     state->lastMouseX = width / 2;
     state->lastMouseY = height / 2;
-    ShowFile(state.get(), fileName, showFlags);
+    ShowFile(window, state.get(), fileName, showFlags);
     // From here on the window owns the state and frees it when it is destroyed.
     ViewerState* attached = state.release();
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(attached));
@@ -91,7 +92,7 @@ bool ReloadViewer(HWND window, const wchar_t* fileName, int showFlags)
     ViewerState* state = GetViewerState(window);
     if (!state)
         return false;
-    ShowFile(state, fileName, showFlags);
+    ShowFile(window, state, fileName, showFlags);
     UpdateLayout(state, window, true);
     InvalidateRect(window, nullptr, TRUE);
     PostFitNotification(window, true);

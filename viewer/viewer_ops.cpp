@@ -9,7 +9,9 @@
 #include "export/export_image.h"
 #include "render/raster.h"
 #include "settings/settings.h"
+#include "viewer/label_math.h"
 #include "viewer/palette.h"
+#include "viewer/viewer_paint.h"
 #include "viewer/window_dpi.h"
 
 #include <cwchar>
@@ -34,6 +36,53 @@ Look CurrentLook(bool hostDark)
     return {ResolveDarkMode(settings.colorTheme, hostDark), settings.checkerboard};
 }
 
+void InvalidateZoomLabel(const ViewerState* state, HWND window)
+{
+    RECT label;
+    if (ZoomLabelRect(window, state, &label))
+        InvalidateRect(window, &label, FALSE);
+}
+
+// Renders the drawing at the zoom, or at its natural size, and scrolls so that the drawing point
+// under the anchor stays there; repaints, tells the host the view is no longer fitted and shows
+// the zoom label. A render that fails brings back the zoom and picture the window had.
+void ZoomAbout(ViewerState* state, HWND window, float zoom, bool actualSize, int anchorX, int anchorY)
+{
+    const Size area = ClientImageArea(state, window);
+    const float fx =
+        AnchorFraction(anchorX, CentreMargin(area.width, state->bitmapWidth), state->scrollX, state->bitmapWidth);
+    const float fy =
+        AnchorFraction(anchorY, CentreMargin(area.height, state->bitmapHeight), state->scrollY, state->bitmapHeight);
+
+    const float previousZoom = state->zoom;
+    const bool previousActualSize = state->actualSize;
+    const int previousScrollX = state->scrollX, previousScrollY = state->scrollY;
+    state->zoom = zoom;
+    state->actualSize = actualSize;
+    UpdateLayout(state, window, true);
+    if (!state->bitmap) {
+        // The drawing rendered at the old zoom a moment ago, so this render most likely could not
+        // get its memory (a 32-bit host has 2 GB of address space, and the largest rendering needs
+        // 448 MB of it). Going back to the old zoom keeps the picture instead of losing it.
+        state->zoom = previousZoom;
+        state->actualSize = previousActualSize;
+        UpdateLayout(state, window, true);
+        state->scrollX = previousScrollX;
+        state->scrollY = previousScrollY;
+        ClampStateScroll(state, state->viewWidth, state->viewHeight);
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+
+    state->scrollX = ScrollForAnchor(fx, state->bitmapWidth, CentreMargin(area.width, state->bitmapWidth), anchorX);
+    state->scrollY = ScrollForAnchor(fy, state->bitmapHeight, CentreMargin(area.height, state->bitmapHeight), anchorY);
+    ClampStateScroll(state, state->viewWidth, state->viewHeight);
+
+    InvalidateRect(window, nullptr, FALSE);
+    PostFitNotification(window, false);
+    ShowZoomLabel(state, window);
+}
+
 } // namespace
 
 ViewerState* GetViewerState(HWND window)
@@ -43,9 +92,7 @@ ViewerState* GetViewerState(HWND window)
 
 void SetViewerPath(ViewerState* state, const wchar_t* fileName)
 {
-    const size_t length = wcsnlen(fileName, kPathLength - 1);
-    wmemcpy(state->path, fileName, length);
-    state->path[length] = L'\0';
+    state->path.assign(fileName);
 }
 
 Size ClientImageArea(const ViewerState* state, HWND window)
@@ -74,7 +121,8 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
     const Size area = ClientImageArea(state, window);
     if (area.width <= 0 || area.height <= 0)
         return;
-    const Size box = RenderBox(area, state->zoom);
+    const Size box = state->actualSize ? ActualSizeBox(state->naturalWidth, state->naturalHeight)
+                                       : RenderBox(area, state->zoom);
     if (!force && state->bitmap && area.width == state->viewWidth && area.height == state->viewHeight &&
         box.width == state->bitmapWidth && box.height == state->bitmapHeight)
         return;
@@ -87,9 +135,13 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
     options.background = PaletteFor(state->dark).background;
     options.checkerboard = state->checkerboard;
     options.dark = state->dark;
-    options.allowEnlarge = !state->shrinkOnly;
-    state->bitmap =
-        RenderToDisplayBitmap(state->path, box.width, box.height, options, &state->bitmapWidth, &state->bitmapHeight);
+    options.checkerCell = ScaleToDpi(kCheckerCell, state->dpi);
+    options.allowEnlarge = !state->shrinkOnly && !state->actualSize;
+    DrawingSize natural;
+    state->bitmap = RenderToDisplayBitmap(state->path.c_str(), box.width, box.height, options, &state->bitmapWidth,
+                                          &state->bitmapHeight, &natural);
+    state->naturalWidth = natural.width;
+    state->naturalHeight = natural.height;
     ++state->renders;
     SetPropW(window, kRenderCountProperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state->renders)));
     state->viewWidth = area.width;
@@ -101,43 +153,26 @@ void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anch
 {
     if (!state->bitmap || steps == 0)
         return;
-    if (state->shrinkOnly) {
+    if (state->shrinkOnly || state->actualSize) {
         state->zoom = ZoomFromNaturalFit(state->bitmapWidth, state->bitmapHeight, state->viewWidth, state->viewHeight);
         state->shrinkOnly = false;
+        state->actualSize = false;
     }
     const float zoom = SteppedZoom(state->zoom, steps);
     if (zoom == state->zoom)
         return;
+    ZoomAbout(state, window, zoom, false, anchorX, anchorY);
+}
 
-    const Size area = ClientImageArea(state, window);
-    const float fx =
-        AnchorFraction(anchorX, CentreMargin(area.width, state->bitmapWidth), state->scrollX, state->bitmapWidth);
-    const float fy =
-        AnchorFraction(anchorY, CentreMargin(area.height, state->bitmapHeight), state->scrollY, state->bitmapHeight);
-
-    const float previousZoom = state->zoom;
-    const int previousScrollX = state->scrollX, previousScrollY = state->scrollY;
-    state->zoom = zoom;
-    UpdateLayout(state, window, true);
-    if (!state->bitmap) {
-        // The drawing rendered at the old zoom a moment ago, so this render most likely could not
-        // get its memory (a 32-bit host has 2 GB of address space, and the largest rendering needs
-        // 448 MB of it). Going back to the old zoom keeps the picture instead of losing it.
-        state->zoom = previousZoom;
-        UpdateLayout(state, window, true);
-        state->scrollX = previousScrollX;
-        state->scrollY = previousScrollY;
-        ClampStateScroll(state, state->viewWidth, state->viewHeight);
-        InvalidateRect(window, nullptr, FALSE);
+void ShowActualSize(ViewerState* state, HWND window, int anchorX, int anchorY)
+{
+    if (!state->bitmap || !HasActualSize(state->naturalWidth, state->naturalHeight))
+        return;
+    if (state->actualSize) {
+        ShowZoomLabel(state, window);
         return;
     }
-
-    state->scrollX = ScrollForAnchor(fx, state->bitmapWidth, CentreMargin(area.width, state->bitmapWidth), anchorX);
-    state->scrollY = ScrollForAnchor(fy, state->bitmapHeight, CentreMargin(area.height, state->bitmapHeight), anchorY);
-    ClampStateScroll(state, state->viewWidth, state->viewHeight);
-
-    InvalidateRect(window, nullptr, FALSE);
-    PostFitNotification(window, false);
+    ZoomAbout(state, window, state->zoom, true, anchorX, anchorY);
 }
 
 void ResetToFit(ViewerState* state, HWND window)
@@ -146,9 +181,39 @@ void ResetToFit(ViewerState* state, HWND window)
     state->scrollX = 0;
     state->scrollY = 0;
     state->shrinkOnly = false;
+    state->actualSize = false;
     UpdateLayout(state, window, true);
     InvalidateRect(window, nullptr, FALSE);
     PostFitNotification(window, true);
+    ShowZoomLabel(state, window);
+}
+
+void ShowZoomLabel(ViewerState* state, HWND window)
+{
+    if (!state->bitmap)
+        return;
+    state->labelOpacity = 255;
+    state->labelShownAt = GetTickCount();
+    SetTimer(window, kLabelTimerId, kLabelTimerPeriod, nullptr);
+    InvalidateZoomLabel(state, window);
+}
+
+void FadeZoomLabel(ViewerState* state, HWND window)
+{
+    const int opacity = state->bitmap ? LabelOpacity(GetTickCount() - state->labelShownAt) : 0;
+    if (opacity == state->labelOpacity)
+        return;
+    // The old place, while the label still has one to measure.
+    InvalidateZoomLabel(state, window);
+    state->labelOpacity = opacity;
+    if (opacity == 0)
+        KillTimer(window, kLabelTimerId);
+}
+
+void HideZoomLabel(ViewerState* state, HWND window)
+{
+    state->labelOpacity = 0;
+    KillTimer(window, kLabelTimerId);
 }
 
 void RefreshTheme(ViewerState* state, HWND window)
@@ -172,9 +237,18 @@ void OpenViewerSettings(HWND window)
         RefreshTheme(state, window);
 }
 
+void ToggleCheckerboard(HWND window)
+{
+    if (!ToggleCheckerboardSetting(GetAncestor(window, GA_ROOT)))
+        return;
+    // Looked up afresh: a failed save's message box ran a message loop.
+    if (ViewerState* state = GetViewerState(window))
+        RefreshTheme(state, window);
+}
+
 bool CopyViewerImage(const ViewerState* state, HWND window)
 {
-    return state->bitmap && CopyImageToClipboard(window, state->path, state->bitmapWidth, state->bitmapHeight);
+    return state->bitmap && CopyImageToClipboard(window, state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
 }
 
 void SaveViewerImage(const ViewerState* state, HWND window)
@@ -183,15 +257,13 @@ void SaveViewerImage(const ViewerState* state, HWND window)
         return;
     // The dialog runs a message loop: the window may render anew, load another file or close
     // meanwhile. What is saved is what was shown when the user asked, from copies taken now.
-    wchar_t source[kPathLength];
-    wmemcpy(source, state->path, kPathLength);
-    source[kPathLength - 1] = L'\0';
+    const std::wstring source = state->path;
     const int width = state->bitmapWidth;
     const int height = state->bitmapHeight;
     const HWND owner = GetAncestor(window, GA_ROOT);
     SaveTarget target;
-    if (!ChooseSaveTarget(owner, source, &target))
+    if (!ChooseSaveTarget(owner, source.c_str(), &target))
         return;
-    if (!ExportImage(source, target.path, width, height, target.format == ExportFormat::Jpeg))
+    if (!ExportImage(source.c_str(), target.path, width, height, target.format == ExportFormat::Jpeg))
         ReportSaveFailure(owner);
 }

@@ -22,8 +22,25 @@ void UpdateLayout(ViewerState* state, HWND window, bool force);
 // render that fails keeps the zoom and picture the window had.
 void ApplyZoom(ViewerState* state, HWND window, int steps, int anchorX, int anchorY);
 
-// Back to zoom 1 with enlargement allowed; repaints and tells the host the view is fitted.
+// Shows the drawing at its natural size (see ActualSizeBox) about the anchor (client coordinates),
+// as ApplyZoom does a step; the view keeps that size when the window changes size, until the zoom
+// changes otherwise. Nothing without a bitmap or for a drawing of less than a pixel; already at its
+// natural size, the zoom label comes back and nothing else happens.
+void ShowActualSize(ViewerState* state, HWND window, int anchorX, int anchorY);
+
+// Back to zoom 1 with enlargement allowed; repaints, tells the host the view is fitted and shows
+// the zoom label.
 void ResetToFit(ViewerState* state, HWND window);
+
+// The zoom label after a change of zoom: shown at once, faded out by FadeZoomLabel on the label
+// timer, hidden at once by HideZoomLabel. Nothing is shown without a bitmap.
+void ShowZoomLabel(ViewerState* state, HWND window);
+void FadeZoomLabel(ViewerState* state, HWND window);
+void HideZoomLabel(ViewerState* state, HWND window);
+
+// Turns the checkerboard setting over and saves it as the settings dialog does; every window takes
+// it as it takes the dialog's settings, this one at once.
+void ToggleCheckerboard(HWND window);
 
 // Takes a changed theme or checkerboard setting: renders again and repaints only on a change.
 void RefreshTheme(ViewerState* state, HWND window);

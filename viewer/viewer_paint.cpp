@@ -1,12 +1,16 @@
 // Painting the viewer window: background, the visible block of the bitmap, placeholder, notice,
-// toolbar.
+// toolbar, and the zoom label over them.
 #include "viewer/viewer_paint.h"
 
+#include "render/composite.h"
+#include "render/raster.h"
+#include "viewer/label_math.h"
 #include "viewer/palette.h"
 #include "viewer/toolbar.h"
 #include "viewer/view_math.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -14,35 +18,49 @@ constexpr wchar_t kPlaceholder[] = L"SVG unavailable";
 constexpr wchar_t kAnimatedNotice[] = L"Animated SVG - showing first frame only";
 constexpr UINT kCentredLine = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
 
-// A stock font as it would be made for dpi. Stock fonts are made for the system's DPI, so only a
-// window on a monitor of another DPI needs one of its own; none when the stock font fits.
-HFONT FontForDpi(HDC dc, int stockFont, int dpi)
-{
-    const int systemDpi = GetDeviceCaps(dc, LOGPIXELSY);
-    LOGFONTW font;
-    if (systemDpi <= 0 || dpi == systemDpi || !GetObjectW(GetStockObject(stockFont), sizeof(font), &font))
-        return nullptr;
-    font.lfHeight = MulDiv(font.lfHeight, dpi, systemDpi);
-    font.lfWidth = MulDiv(font.lfWidth, dpi, systemDpi);
-    return CreateFontIndirectW(&font);
-}
+// A stock font selected into a device context for as long as this lives, as it would be made for
+// dpi. Stock fonts are made for the system's DPI, so only a window on a monitor of another DPI
+// needs one of its own. Stock font 0 stands for the device context's own font.
+class DpiFont {
+public:
+    DpiFont(HDC dc, int stockFont, int dpi) : dc_(dc)
+    {
+        const int systemDpi = GetDeviceCaps(dc, LOGPIXELSY);
+        LOGFONTW font;
+        if (systemDpi > 0 && dpi != systemDpi &&
+            GetObjectW(GetStockObject(stockFont ? stockFont : SYSTEM_FONT), sizeof(font), &font)) {
+            font.lfHeight = MulDiv(font.lfHeight, dpi, systemDpi);
+            font.lfWidth = MulDiv(font.lfWidth, dpi, systemDpi);
+            scaled_ = CreateFontIndirectW(&font);
+        }
+        if (scaled_)
+            previous_ = SelectObject(dc, scaled_);
+        else if (stockFont)
+            previous_ = SelectObject(dc, GetStockObject(stockFont));
+    }
+    ~DpiFont()
+    {
+        if (previous_)
+            SelectObject(dc_, previous_);
+        if (scaled_)
+            DeleteObject(scaled_);
+    }
+    DpiFont(const DpiFont&) = delete;
+    DpiFont& operator=(const DpiFont&) = delete;
+
+private:
+    HDC dc_;
+    HFONT scaled_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+};
 
 // In the stock font given, or the device context's own when stockFont is 0, scaled to the dpi.
 void DrawCentredText(HDC dc, const wchar_t* text, RECT rect, COLORREF colour, int stockFont, int dpi)
 {
-    HFONT scaled = FontForDpi(dc, stockFont ? stockFont : SYSTEM_FONT, dpi);
-    HGDIOBJ previous = nullptr;
-    if (scaled)
-        previous = SelectObject(dc, scaled);
-    else if (stockFont)
-        previous = SelectObject(dc, GetStockObject(stockFont));
+    const DpiFont font(dc, stockFont, dpi);
     SetTextColor(dc, colour);
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, text, -1, &rect, kCentredLine);
-    if (previous)
-        SelectObject(dc, previous);
-    if (scaled)
-        DeleteObject(scaled);
 }
 
 void CopyVisibleBitmap(HDC dc, const ViewerState* state, const RECT& client)
@@ -66,9 +84,8 @@ void DrawAnimatedNotice(HDC dc, const RECT& client, COLORREF colour, int dpi)
     DrawCentredText(dc, kAnimatedNotice, bar, colour, DEFAULT_GUI_FONT, dpi);
 }
 
-} // namespace
-
-void PaintViewer(HDC dc, const ViewerState* state, const RECT& client, int dpi)
+// Everything but the zoom label.
+void PaintScene(HDC dc, const ViewerState* state, const RECT& client, int dpi)
 {
     const Palette& palette = PaletteFor(state && state->dark);
     SetDCBrushColor(dc, palette.background);
@@ -87,4 +104,121 @@ void PaintViewer(HDC dc, const ViewerState* state, const RECT& client, int dpi)
             DrawAnimatedNotice(dc, client, palette.text, dpi);
     }
     DrawToolbarButtons(dc, client, ToolbarButton::Settings, ToolbarButton::Settings, palette, dpi);
+}
+
+std::wstring LabelText(const ViewerState* state)
+{
+    return ZoomLabelText(state->bitmapWidth, state->bitmapHeight, state->naturalWidth, state->naturalHeight);
+}
+
+// The label's box for its text as the device context measures it in the notice font.
+bool MeasureLabel(HDC dc, const ViewerState* state, const RECT& client, int dpi, const std::wstring& text,
+                  RECT* rect)
+{
+    if (!state || !state->bitmap || state->labelOpacity <= 0 || text.empty())
+        return false;
+    const DpiFont font(dc, DEFAULT_GUI_FONT, dpi);
+    SIZE extent = {};
+    if (!GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent))
+        return false;
+    const Size area = ImageArea(client.right - client.left, client.bottom - client.top, state->animated, dpi);
+    const LabelBox box = ZoomLabelBox(extent.cx, extent.cy, area.height, dpi);
+    *rect = {box.left, box.top, box.right, box.bottom};
+    return true;
+}
+
+// A display bitmap of that size selected into a new memory DC; all none on failure.
+struct Canvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    uint8_t* bytes = nullptr;
+
+    Canvas(HDC like, int width, int height)
+    {
+        void* bits = nullptr;
+        bitmap = CreateDisplayBitmap(width, height, &bits);
+        dc = bitmap ? CreateCompatibleDC(like) : nullptr;
+        if (dc) {
+            previous = SelectObject(dc, bitmap);
+            bytes = static_cast<uint8_t*>(bits);
+        }
+    }
+    ~Canvas()
+    {
+        if (dc) {
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+        }
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+};
+
+// The label's box and text, in the theme's button face and the notice's font and colour.
+void DrawLabelFace(HDC dc, const RECT& box, const std::wstring& text, const Palette& palette, int dpi)
+{
+    DrawButtonFrame(dc, box, palette, dpi);
+    DrawCentredText(dc, text.c_str(), box, palette.text, DEFAULT_GUI_FONT, dpi);
+}
+
+// The label over what lies under it, mixed at the label's opacity off screen and copied in one
+// piece, so that the window never shows the scene without it or a half-drawn label.
+void DrawZoomLabel(HDC dc, const ViewerState* state, const RECT& client, int dpi, const RECT& label,
+                   const std::wstring& text)
+{
+    const int width = label.right - label.left, height = label.bottom - label.top;
+    if (width <= 0 || height <= 0)
+        return;
+    Canvas under(dc, width, height);
+    Canvas over(dc, width, height);
+    if (!under.dc || !over.dc)
+        return;
+    // The scene drawn again into the label's rectangle only.
+    SetViewportOrgEx(under.dc, -label.left, -label.top, nullptr);
+    PaintScene(under.dc, state, client, dpi);
+    SetViewportOrgEx(under.dc, 0, 0, nullptr);
+    GdiFlush();
+    // Both bitmaps have the same rows; the padding behind each row is mixed too, unseen.
+    const size_t size = DisplayRowStride(width) * static_cast<size_t>(height);
+    std::copy(under.bytes, under.bytes + size, over.bytes);
+    DrawLabelFace(over.dc, {0, 0, width, height}, text, PaletteFor(state->dark), dpi);
+    GdiFlush();
+    const unsigned a = static_cast<unsigned>(std::clamp(state->labelOpacity, 0, 255));
+    for (size_t i = 0; i < size; ++i)
+        under.bytes[i] = static_cast<uint8_t>((over.bytes[i] * a + under.bytes[i] * (255 - a)) / 255);
+    BitBlt(dc, label.left, label.top, width, height, under.dc, 0, 0, SRCCOPY);
+}
+
+} // namespace
+
+void PaintViewer(HDC dc, const ViewerState* state, const RECT& client, int dpi)
+{
+    RECT label;
+    const std::wstring text = state ? LabelText(state) : std::wstring();
+    if (!MeasureLabel(dc, state, client, dpi, text, &label)) {
+        PaintScene(dc, state, client, dpi);
+        return;
+    }
+    const int saved = SaveDC(dc);
+    ExcludeClipRect(dc, label.left, label.top, label.right, label.bottom);
+    PaintScene(dc, state, client, dpi);
+    RestoreDC(dc, saved);
+    DrawZoomLabel(dc, state, client, dpi, label, text);
+}
+
+bool ZoomLabelRect(HWND window, const ViewerState* state, RECT* rect)
+{
+    if (!state || state->labelOpacity <= 0)
+        return false;
+    RECT client = {};
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    if (!dc)
+        return false;
+    const bool shown = MeasureLabel(dc, state, client, state->dpi, LabelText(state), rect);
+    ReleaseDC(window, dc);
+    return shown;
 }

@@ -19,6 +19,7 @@ LRESULT OnDestroy(HWND window, ViewerState* state)
     if (!state)
         return 0;
     KillTimer(window, kThemeTimerId);
+    KillTimer(window, kLabelTimerId);
     RemovePropW(window, kRenderCountProperty);
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     if (state->bitmap)
@@ -70,6 +71,10 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             RefreshTheme(state, window);
             return 0;
         }
+        if (state && wParam == kLabelTimerId) {
+            FadeZoomLabel(state, window);
+            return 0;
+        }
         break;
     case WM_SETCURSOR:
         if (state && LOWORD(lParam) == HTCLIENT) {
@@ -83,11 +88,15 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_MOUSEMOVE:
         if (state)
-            OnMouseMove(state, window, x, y);
+            OnMouseMove(state, window, x, y, (wParam & MK_LBUTTON) != 0);
         return 0;
     case WM_LBUTTONUP:
         if (state)
             OnLeftButtonUp(state);
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (state)
+            OnCaptureChanged(state);
         return 0;
     case WM_LBUTTONDBLCLK:
         if (state)
@@ -95,10 +104,14 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_MOUSEWHEEL:
         if (state)
-            OnMouseWheel(state, window, GET_WHEEL_DELTA_WPARAM(wParam), x, y);
+            OnMouseWheel(state, window, GET_WHEEL_DELTA_WPARAM(wParam), GET_KEYSTATE_WPARAM(wParam), x, y);
+        return 0;
+    case WM_MOUSEHWHEEL:
+        if (state)
+            OnMouseHorizontalWheel(state, window, GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case WM_KEYDOWN:
-        if (state && OnKeyDown(state, window, wParam))
+        if (state && OnKeyDown(state, window, wParam, lParam))
             return 0;
         break;
     case WM_GETDLGCODE:

@@ -986,6 +986,7 @@ FilterPlan planFilter(const SVGElement* element, const Transform& deviceTransfor
 
 Rect filterPaintBoundingBox(const SVGElement* element)
 {
+    NestingLevel level;
     std::vector<FilterStep> steps;
     Builder b{element, element->fillBoundingBox(), Transform::Identity, steps, {}};
     Rect regionUser;

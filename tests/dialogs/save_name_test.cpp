@@ -36,12 +36,19 @@ TEST(ProposeSaveName, FolderAndNameWithoutLastExtension)
     }
 }
 
-TEST(ProposeSaveName, LongPathIsCutTo259Characters)
+// Names longer than 259 characters come from the file manager too: a folder that does not fit the
+// dialog's buffer is not offered (cut, it could name another), the name still is.
+TEST(ProposeSaveName, LongPathsKeepTheirNameAndNoCutFolder)
 {
-    const std::wstring source = L"C:\\d\\" + std::wstring(300, L'x') + L".svg";
-    const SaveProposal proposal = ProposeSaveName(source.c_str());
+    const std::wstring deep = L"C:\\" + std::wstring(300, L'd') + L"\\name.svg";
+    SaveProposal proposal = ProposeSaveName(deep.c_str());
+    EXPECT_STREQ(proposal.folder, L"");
+    EXPECT_STREQ(proposal.name, L"name");
+
+    const std::wstring longName = L"C:\\d\\" + std::wstring(300, L'x') + L".svg";
+    proposal = ProposeSaveName(longName.c_str());
     EXPECT_STREQ(proposal.folder, L"C:\\d\\");
-    EXPECT_EQ(std::wstring(proposal.name), std::wstring(254, L'x'));
+    EXPECT_EQ(std::wstring(proposal.name), std::wstring(259, L'x'));
 }
 
 TEST(ExportFormatFor, ExtensionTheDialogReportsInAnyCase)

@@ -599,4 +599,70 @@ INSTANTIATE_TEST_SUITE_P(Openers, SettingsDialogOpenerTest,
                          testing::Values(OpenerCase{"state detached", Opener::StateDetached},
                                          OpenerCase{"closed meanwhile", Opener::ClosedMeanwhile}));
 
+// ---- The checkerboard key ----
+
+// B turns the checkerboard over as the dialog's check box and OK would: into the same file, keeping
+// the theme and the file's other lines, into the cache, and onto the window at once. A held key's
+// repeats turn nothing.
+TEST_F(SettingsDialogTest, CheckerboardKeySavesLikeTheDialog)
+{
+    if (RunCurrentTestInCopy(kCopyName))
+        return;
+    WriteBesideCopy(L"lumetra.ini", kLightWithCheckerboard);
+    ExpectCache({ColorTheme::AlwaysLight, true});
+    HWND viewer = OpenViewer();
+    ASSERT_TRUE(viewer);
+    ASSERT_TRUE(GetViewerState(viewer)->checkerboard);
+
+    EXPECT_EQ(SendMessageW(viewer, WM_KEYDOWN, 'B', 1), 0);
+    EXPECT_EQ(DisplayValue(L"Checkerboard"), L"0");
+    EXPECT_EQ(DisplayValue(L"colorTheme"), L"1");
+    wchar_t other[16] = {};
+    GetPrivateProfileStringW(L"Other", L"name", L"", other, 16, CopyIni().c_str());
+    EXPECT_EQ(std::wstring(other), L"value");
+    ExpectCache({ColorTheme::AlwaysLight, false});
+    EXPECT_FALSE(GetViewerState(viewer)->checkerboard);
+
+    SendMessageW(viewer, WM_KEYDOWN, 'B', 0x40000001);
+    EXPECT_EQ(DisplayValue(L"Checkerboard"), L"0");
+    SendMessageW(viewer, WM_KEYDOWN, 'B', 1);
+    EXPECT_EQ(DisplayValue(L"Checkerboard"), L"1");
+    EXPECT_TRUE(GetViewerState(viewer)->checkerboard);
+}
+
+// A save that fails says so as the dialog's does, owned by the window's root, and changes nothing.
+TEST_F(SettingsDialogTest, CheckerboardKeyThatCannotSaveTellsUser)
+{
+    if (RunCurrentTestInCopy(kCopyName))
+        return;
+    ASSERT_TRUE(CreateDirectoryW(CopyIni().c_str(), nullptr));
+    const DisplaySettings before = GetDisplaySettings().load();
+    HWND viewer = OpenViewer();
+    ASSERT_TRUE(viewer);
+    const bool shown = GetViewerState(viewer)->checkerboard;
+
+    const DWORD thread = GetCurrentThreadId();
+    std::atomic<bool> returned{false};
+    MessageBoxView box;
+    std::thread helper([&] {
+        HWND boxWindow = WaitForDialog(thread, kCaption, Lister(), kWaitMs);
+        box = LookAtMessageBox(boxWindow, Lister());
+        if (boxWindow)
+            PressKey(thread, boxWindow, VK_RETURN);
+        CloseDialogsUntil(thread, returned, kWaitMs);
+    });
+    SendMessageW(viewer, WM_KEYDOWN, 'B', 1);
+    returned = true;
+    helper.join();
+
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.text, L"Could not save your settings to lumetra.ini.");
+    EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_EQ(box.icon, LoadIconW(nullptr, IDI_ERROR)) << "not the error icon";
+    EXPECT_TRUE(box.mutexFree) << "the mutex is held while the message box is up";
+    ExpectCache(before);
+    EXPECT_EQ(GetViewerState(viewer)->checkerboard, shown);
+    RemoveDirectoryW(CopyIni().c_str());
+}
+
 } // namespace

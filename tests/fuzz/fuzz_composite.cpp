@@ -21,6 +21,7 @@ struct Layout {
     size_t srcStride, dstStride;
     uint32_t background;
     bool checkerboard, dark;
+    int cell;
 };
 
 // Source rows srcStride apart; the last row ends at its last pixel, so reading past it is caught.
@@ -34,7 +35,7 @@ size_t DestinationBytes(const Layout& l)
     return l.height == 0 ? 0 : l.dstStride * (l.height - 1) + static_cast<size_t>(l.width) * 3;
 }
 
-using Compositor = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, uint32_t, bool, bool);
+using Compositor = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, uint32_t, bool, bool, int);
 
 std::vector<uint8_t> Run(Compositor compositor, const std::vector<uint8_t>& src, const Layout& l)
 {
@@ -44,7 +45,7 @@ std::vector<uint8_t> Run(Compositor compositor, const std::vector<uint8_t>& src,
     std::copy(src.begin(), src.begin() + srcBytes, s);
     uint8_t* d = new uint8_t[dstBytes ? dstBytes : 1];
     std::fill(d, d + dstBytes, kUntouched);
-    compositor(s, l.srcStride, d, l.dstStride, l.width, l.height, l.background, l.checkerboard, l.dark);
+    compositor(s, l.srcStride, d, l.dstStride, l.width, l.height, l.background, l.checkerboard, l.dark, l.cell);
     std::vector<uint8_t> out(d, d + dstBytes);
     delete[] s;
     delete[] d;
@@ -55,7 +56,7 @@ std::vector<uint8_t> Run(Compositor compositor, const std::vector<uint8_t>& src,
 unsigned Background(const Layout& l, int x, int y, int channel)
 {
     if (l.checkerboard)
-        return CheckerGrey(x, y, l.dark);
+        return CheckerGrey(x, y, l.dark, l.cell);
     return (l.background >> (8 * channel)) & 0xFF;
 }
 
@@ -76,14 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     Layout l;
-    // Up to four SSE2 steps and a ragged end, and enough rows for both checker parities.
-    l.width = input.ConsumeIntegralInRange<int>(0, 70);
-    l.height = input.ConsumeIntegralInRange<int>(0, 20);
+    // Up to six SSE2 steps and a ragged end, two of the largest checker cells across and enough rows
+    // for both checker parities of them.
+    l.width = input.ConsumeIntegralInRange<int>(0, 100);
+    l.height = input.ConsumeIntegralInRange<int>(0, 40);
     l.srcStride = static_cast<size_t>(l.width) * 4 + input.ConsumeIntegralInRange<int>(0, 17);
     l.dstStride = DisplayRowStride(l.width) + input.ConsumeIntegralInRange<int>(0, 1) * 5;
     l.background = input.ConsumeIntegral<uint32_t>() & 0x00FFFFFF;
     l.checkerboard = input.ConsumeBool();
     l.dark = input.ConsumeBool();
+    // Cells of every side drawn, and some beyond it and below 1.
+    l.cell = input.ConsumeIntegralInRange<int>(-1, kMaxCheckerCell + 3);
     // Pixels mostly transparent, opaque or premultiplied as lunasvg leaves them, sometimes anything.
     const int style = input.ConsumeIntegralInRange<int>(0, 3);
     std::vector<uint8_t> src = input.ConsumeBytes<uint8_t>(SourceBytes(l));

@@ -1,4 +1,4 @@
-// Arbitrary bytes through the plugin's whole drawing path: inflating compressed bytes, nesting scan, parse, size checks, fit
+// Arbitrary bytes through the plugin's whole drawing path: inflating compressed bytes, parse, size checks, fit
 // into a small box, lunasvg's render, then both compositors. The rendering matches the fitted size,
 // the SSE2 compositors give the scalar ones' bytes, and compositing the premultiplied pixels gives
 // what the straight compositor makes of lunasvg's own conversion.
@@ -34,7 +34,7 @@ Box BoxOf(const uint8_t* data, size_t size)
     return {1 + data[size - 1] % 96, 1 + data[size - 2] % 96, (data[size - 3] & 1) != 0};
 }
 
-using Compositor = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, uint32_t, bool, bool);
+using Compositor = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, uint32_t, bool, bool, int);
 
 std::vector<uint8_t> Composite(Compositor compositor, const lunasvg::Bitmap& bitmap, uint32_t background,
                                bool checkerboard, bool dark)
@@ -42,7 +42,7 @@ std::vector<uint8_t> Composite(Compositor compositor, const lunasvg::Bitmap& bit
     const size_t stride = DisplayRowStride(bitmap.width());
     std::vector<uint8_t> out(stride * bitmap.height(), 0);
     compositor(bitmap.data(), static_cast<size_t>(bitmap.stride()), out.data(), stride, bitmap.width(),
-               bitmap.height(), background, checkerboard, dark);
+               bitmap.height(), background, checkerboard, dark, kCheckerCell);
     return out;
 }
 
@@ -87,33 +87,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // cannot be inflated whole.
     if (IsGzip(bytes.get(), length)) {
         uint32_t inflated = 0;
-        bytes = Gunzip(bytes.get(), length, kMaxInflatedSize, &inflated);
-        FUZZ_CHECK(bytes ? inflated > 0 && inflated <= kMaxInflatedSize : inflated == 0);
+        bytes = Gunzip(bytes.get(), length, kMaxDrawingTextSize, &inflated);
+        FUZZ_CHECK(bytes ? inflated > 0 && inflated <= kMaxDrawingTextSize : inflated == 0);
         if (!bytes)
             return 0;
         length = inflated;
     }
-    const uint32_t nesting = SourceNesting(bytes.get(), length);
-
+    // On the fuzzer's own thread: lunasvg's walks are bounded by its nesting levels, so a drawing
+    // that still overflowed the stack would be a finding.
     int fittedWidth = -1, fittedHeight = -1;
-    auto render = [&] {
-        lunasvg::Bitmap bitmap;
-        try {
-            bitmap = RenderDrawing(std::move(bytes), length, nesting,
-                                   FittedPicture(box.width, box.height, box.allowEnlarge), &fittedWidth, &fittedHeight);
-        } catch (...) {
-            return;
-        }
-        if (bitmap.isNull())
-            return;
+    lunasvg::Bitmap bitmap;
+    try {
+        bitmap = RenderDrawing(std::move(bytes), length, FittedPicture(box.width, box.height, box.allowEnlarge),
+                               &fittedWidth, &fittedHeight);
+    } catch (...) {
+    }
+    if (!bitmap.isNull()) {
         FUZZ_CHECK(bitmap.width() == fittedWidth && bitmap.height() == fittedHeight);
         FUZZ_CHECK(fittedWidth <= box.width && fittedHeight <= box.height);
         CheckRendering(bitmap);
-    };
-    if (nesting <= kInlineNesting)
-        render();
-    else
-        FUZZ_CHECK(RunOnLargeStack(render));
+    }
     // A fitted size, once written, never exceeds the box.
     FUZZ_CHECK(fittedWidth <= box.width && fittedHeight <= box.height);
     return 0;

@@ -1,8 +1,5 @@
-// Shared by the fuzz targets and the stress program: checks that stop the run, and a thread with a
-// large stack for deep drawings as the plugin has on Windows.
+// Shared by the fuzz targets and the stress program: checks that stop the run.
 #pragma once
-
-#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,26 +13,3 @@
         }                                                                                      \
     } while (0)
 
-// Sanitized frames are several times larger than plain ones; the plugin's 64 MiB becomes this.
-constexpr size_t kFuzzLargeStackBytes = size_t{512} << 20;
-
-// Runs work() to its end on a thread with a large stack; false if no thread could be started.
-template <typename Work> bool RunOnLargeStack(Work& work)
-{
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return false;
-    pthread_attr_setstacksize(&attributes, kFuzzLargeStackBytes);
-    pthread_t thread;
-    const bool started =
-        pthread_create(&thread, &attributes,
-                       [](void* context) -> void* {
-                           (*static_cast<Work*>(context))();
-                           return nullptr;
-                       },
-                       &work) == 0;
-    pthread_attr_destroy(&attributes);
-    if (started)
-        pthread_join(thread, nullptr);
-    return started;
-}

@@ -2,6 +2,8 @@
 // hand them: results stay in their ranges, zooming about a point keeps that point, and no
 // operation overflows or converts out of range.
 #include "render/fit.h"
+#include "viewer/label_math.h"
+#include "viewer/pan_math.h"
 #include "viewer/toolbar_math.h"
 #include "viewer/view_math.h"
 
@@ -9,6 +11,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -58,10 +61,54 @@ void CheckZoom(FuzzedDataProvider& input)
     const float zoom = input.ConsumeBool() ? natural : input.ConsumeFloatingPointInRange(kMinZoom, kMaxZoom);
     const int steps = input.ConsumeIntegral<int>();
     const float stepped = SteppedZoom(zoom, steps);
-    FUZZ_CHECK(stepped >= kMinZoom && stepped <= kMaxZoom);
-    if (zoom >= kMinZoom && zoom <= kMaxZoom) {
+    FUZZ_CHECK(stepped >= kMinZoom && stepped <= std::max(kMaxZoom, zoom));
+    if (zoom >= kMinZoom) {
         FUZZ_CHECK(steps <= 0 || stepped >= zoom);
         FUZZ_CHECK(steps >= 0 || stepped <= zoom);
+    }
+}
+
+// Pan keys and wheel turns keep the scroll within the bitmap; a wheel's pixels add up exactly.
+void CheckPan(FuzzedDataProvider& input)
+{
+    const Size bitmap = {input.ConsumeIntegralInRange(0, kMaxRenderSide), input.ConsumeIntegralInRange(0, kMaxRenderSide)};
+    const Size area = {input.ConsumeIntegralInRange(0, kMaxClient), input.ConsumeIntegralInRange(0, kMaxClient)};
+    const int dpi = input.ConsumeIntegralInRange(kBaseDpi, 4 * kBaseDpi);
+    Scroll scroll = {input.ConsumeIntegral<int>(), input.ConsumeIntegral<int>()};
+    PanKey key = PanKey::Home;
+    PanKeyOf(input.ConsumeIntegralInRange(0x21u, 0x28u), &key);
+    scroll = ScrollAfterPanKey(key, input.ConsumeBool(), scroll, bitmap, area, dpi);
+    FUZZ_CHECK(scroll.x >= 0 && scroll.x <= std::max(0, bitmap.width - area.width));
+    FUZZ_CHECK(scroll.y >= 0 && scroll.y <= std::max(0, bitmap.height - area.height));
+    FUZZ_CHECK(PanStep(area.width, dpi) > 0 && PageStep(area.height, dpi) > 0);
+
+    const int step = PanStep(area.width, dpi);
+    int remainder = 0;
+    long long pixels = 0, sum = 0;
+    for (int i = input.ConsumeIntegralInRange(0, 8); i > 0; --i) {
+        const int delta = input.ConsumeIntegralInRange(-32768, 32767);
+        sum += delta;
+        pixels += TakePanPixels(&remainder, delta, step);
+        FUZZ_CHECK(std::abs(remainder) < 120);
+    }
+    FUZZ_CHECK(pixels * 120 + remainder == sum * step);
+}
+
+void CheckActualSize(FuzzedDataProvider& input)
+{
+    const float width = input.ConsumeFloatingPoint<float>();
+    const float height = input.ConsumeFloatingPoint<float>();
+    const Size box = ActualSizeBox(width, height);
+    FUZZ_CHECK(box.width >= 0 && box.width <= kMaxRenderSide && box.height >= 0 && box.height <= kMaxRenderSide);
+    if (HasActualSize(width, height)) {
+        // The box holds the natural size, or is the cap: fitted unenlarged, the drawing keeps 100 %
+        // unless the cap shrinks it.
+        FUZZ_CHECK(box.width >= std::min(width, static_cast<float>(kMaxRenderSide)));
+        FUZZ_CHECK(box.height >= std::min(height, static_cast<float>(kMaxRenderSide)));
+        const FittedSize fitted = FitToBox(width, height, box.width, box.height, false);
+        if (width <= kMaxRenderSide && height <= kMaxRenderSide)
+            FUZZ_CHECK(fitted.width == static_cast<int>(width) && fitted.height == static_cast<int>(height));
+        FUZZ_CHECK(!ZoomLabelText(std::max(fitted.width, 1), std::max(fitted.height, 1), width, height).empty());
     }
 }
 
@@ -148,12 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange(0, 5)) {
+        switch (input.ConsumeIntegralInRange(0, 7)) {
         case 0: CheckArea(input); break;
         case 1: CheckScroll(input); break;
         case 2: CheckZoom(input); break;
         case 3: CheckAnchor(input); break;
         case 4: CheckFit(input); break;
+        case 5: CheckPan(input); break;
+        case 6: CheckActualSize(input); break;
         default: CheckToolbar(input); break;
         }
     }

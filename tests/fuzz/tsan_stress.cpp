@@ -97,11 +97,10 @@ Rendering Render(const char* svg, int side)
     const uint32_t size = static_cast<uint32_t>(std::strlen(svg));
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
     std::memcpy(bytes.get(), svg, size);
-    const uint32_t nesting = SourceNesting(bytes.get(), size);
     int width = 0, height = 0;
     lunasvg::Bitmap bitmap;
     try {
-        bitmap = RenderDrawing(std::move(bytes), size, nesting, FittedPicture(side, side, true), &width, &height);
+        bitmap = RenderDrawing(std::move(bytes), size, FittedPicture(side, side, true), &width, &height);
     } catch (...) {
         return {false, 0, 0, 0, 0};
     }

@@ -134,6 +134,50 @@ def main():
     check([line.split()[1] for line in lines if line.startswith("burst")] == ["1", "1", "0"],
           "burst renders: %r" % stdout)
 
+    # Actual size, panning and the label: Ctrl+0 shows the natural pixels, which are the pixels Save
+    # Image As writes at that size (compared where the export is opaque); the label shows after a
+    # zoom step, a fit or actual size and is gone two seconds later. The drawing is 300 x 150 in a
+    # 400 x 300 window, at 100 % already: Ctrl+0 renders it again, centred at (50, 75).
+    actual = os.path.join(args.work, "actual.png")
+    shot = os.path.join(args.work, "actual-shot.png")
+    code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300",
+                       "--script", "key 0x30 ctrl; save %s; wait 2000" % wine_path(actual), "--shot", wine_path(shot))
+    check(code == 0 and stdout.splitlines() == ["load window", "fit 1", "fit 0"],
+          "actual size script: exit %d, %r" % (code, stdout))
+    if os.path.exists(actual) and os.path.exists(shot):
+        width, height, exported = read_png(actual, alpha=True)
+        _, _, rows = decode_png(shot)
+        check((width, height) == (300, 150), "exported at actual size: %dx%d" % (width, height))
+        differing = sum(1 for y in range(height) for x in range(width)
+                        if exported[y][x * 4 + 3] == 255
+                        and tuple(exported[y][x * 4:x * 4 + 3]) != rows[75 + y][50 + x])
+        check(differing == 0, "%d opaque pixels of the export differ from the window at 100 %%" % differing)
+    else:
+        check(False, "no export or screenshot at actual size")
+    code, stdout = run("view", wine_path(args.plugin), fixture, "--size", "400x300", "--script",
+                       "repeat 8 0x30 ctrl; repeat 10 0x46; repeat 12 0x27; wheel -120 200 150 shift; "
+                       "hwheel 120 200 150; wheel 120 200 150 ctrl; move 60 80; rclick 200 150 A; rclick 200 150 F")
+    lines = stdout.splitlines()
+    check(code == 0, "pan and view script exited %d" % code)
+    check([line.split()[1] for line in lines if line.startswith("repeat")] == ["1", "1", "0"],
+          "held Ctrl+0, F and arrow rendered %r" % stdout)
+    check([line for line in lines if line.startswith("fit")] == ["fit 1", "fit 0", "fit 1", "fit 0", "fit 0", "fit 1"],
+          "pan and view script printed %r" % stdout)
+    with_label = os.path.join(args.work, "label.png")
+    without_label = os.path.join(args.work, "no-label.png")
+    for script, shot in (("key 0x46", with_label), ("key 0x46; wait 2000", without_label)):
+        code, _ = run("view", wine_path(args.plugin), fixture, "--size", "400x300", "--script", script,
+                      "--shot", wine_path(shot))
+        check(code == 0, "label script %r exited %d" % (script, code))
+    if os.path.exists(with_label) and os.path.exists(without_label):
+        _, _, shown = decode_png(with_label)
+        _, _, gone = decode_png(without_label)
+        # The fitted drawing fills the window from row 50 to 249; the label sits above row 292.
+        corner = [(x, y) for y in range(250, 292) for x in range(8, 120)]
+        check(any(shown[y][x] == (0xF0, 0xF0, 0xF0) for x, y in corner), "no label after a fit")
+        check(all(gone[y][x] == (255, 255, 255) for x, y in corner), "the label is still there after two seconds")
+        check(all(shown[y] == gone[y] for y in range(0, 240)), "the label changed more than its corner")
+
     # Copy: the host's copy command puts the rendering on the clipboard; its PNG keeps the
     # transparency (the right half of the fixture is transparent).
     clip = os.path.join(args.work, "clip.png")

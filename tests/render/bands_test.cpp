@@ -79,7 +79,7 @@ TEST(Bands, BandedRenderIsTheWholeRenderByteForByte)
 {
     const std::unique_ptr<lunasvg::Document> document = Load(FeatureDrawing());
     ASSERT_TRUE(document);
-    BandThreads threads = BandThreadsFor(false);
+    BandThreads threads = BandThreadsFor();
     threads.count = 3;
     struct Size {
         int width, height;
@@ -97,10 +97,10 @@ TEST(Bands, BandedRenderIsTheWholeRenderByteForByte)
     }
 }
 
-// A drawing nested beyond the host's stack renders its bands on large stacks.
-TEST(Bands, DeepDrawingRendersOnLargeStacks)
+// A drawing nested as deep as lunasvg allows renders its bands on threads with room for it.
+TEST(Bands, DeepDrawingRendersOnRenderStacks)
 {
-    constexpr int kDepth = 6000;
+    constexpr int kDepth = LUNASVG_MAX_NESTING - 4;
     std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='600' height='500'>";
     for (int i = 0; i < kDepth; ++i)
         text += "<g transform='translate(0.01)'>";
@@ -119,7 +119,7 @@ TEST(Bands, DeepDrawingRendersOnLargeStacks)
             if (!document)
                 return;
             *whole = document->renderToBitmap(600, 500, 0);
-            *banded = RenderInBands(*document, 600, 500, 0, {5, 100}, BandThreadsFor(true));
+            *banded = RenderInBands(*document, 600, 500, 0, {5, 100}, BandThreadsFor());
         }
     } work = {&text, &whole, &banded};
     ASSERT_TRUE(RunOnLargeStack(work));

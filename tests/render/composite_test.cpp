@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The plain formula, one pixel at a time, as the display must show it. Premultiplied pixels are first
 // straightened by lunasvg's own Bitmap::convertToRGBA, as the rasterizer used to do before compositing.
 std::vector<uint8_t> ReferenceComposite(std::vector<uint8_t> src, size_t srcStride, size_t dstStride, int width,
-                                        int height, uint32_t background, bool checkerboard, bool dark,
+                                        int height, uint32_t background, bool checkerboard, bool dark, int cell,
                                         bool premultiplied)
 {
     if (premultiplied)
@@ -93,14 +93,14 @@ std::vector<uint8_t> ReferenceComposite(std::vector<uint8_t> src, size_t srcStri
             const unsigned a = s[3];
             unsigned under[3] = {background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF};
             if (checkerboard && a < 255)
-                under[0] = under[1] = under[2] = CheckerGrey(x, y, dark);
+                under[0] = under[1] = under[2] = CheckerGrey(x, y, dark, cell);
             for (int c = 0; c < 3; ++c)
                 d[2 - c] = static_cast<uint8_t>((s[c] * a + under[c] * (255 - a)) / 255);
         }
     return dst;
 }
 
-using CompositeFunction = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, uint32_t, bool, bool);
+using CompositeFunction = void (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, uint32_t, bool, bool, int);
 
 struct CompositorPath {
     const char* name;
@@ -119,14 +119,24 @@ struct Underlay {
     const char* name;
     uint32_t background;
     bool checkerboard, dark;
+    int cell;
 };
 
-// White and the dark theme's grey, a colour whose channels all differ, and both checker palettes.
-const Underlay kUnderlays[] = {{"white", 0xFFFFFF, false, false},
-                               {"dark grey", 0x242424, false, true},
-                               {"odd colour", 0x1F80E3, false, false},
-                               {"light checker", 0xFFFFFF, true, false},
-                               {"dark checker", 0x242424, true, true}};
+// White and the dark theme's grey, a colour whose channels all differ, and both checker palettes
+// with cells of 8 pixels, of the sides other screens scale them to (12 at 150 %, 16 at 200 %, 10 at
+// 125 %), of sides that share no factor with a 16-pixel step (1, 31), and of one beyond the largest
+// side drawn (40, drawn as 32).
+const Underlay kUnderlays[] = {{"white", 0xFFFFFF, false, false, 8},
+                               {"dark grey", 0x242424, false, true, 8},
+                               {"odd colour", 0x1F80E3, false, false, 8},
+                               {"light checker", 0xFFFFFF, true, false, 8},
+                               {"dark checker", 0x242424, true, true, 8},
+                               {"light checker of 12", 0xFFFFFF, true, false, 12},
+                               {"dark checker of 16", 0x242424, true, true, 16},
+                               {"light checker of 10", 0xFFFFFF, true, false, 10},
+                               {"dark checker of 1", 0x242424, true, true, 1},
+                               {"light checker of 31", 0xFFFFFF, true, false, 31},
+                               {"dark checker of 40", 0x242424, true, true, 40}};
 
 // Index of the first byte where two display buffers differ, as "row y pixel x channel c", or "".
 std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, size_t stride)
@@ -169,11 +179,11 @@ TEST(Compositing, MatchesFormulaForEverySourceAndAlpha)
         for (const Underlay& u : kUnderlays) {
             for (const CompositorPath& path : kPaths) {
                 const std::vector<uint8_t> want = ReferenceComposite(src, srcStride, stride, width, height,
-                                                                     u.background, u.checkerboard, u.dark,
+                                                                     u.background, u.checkerboard, u.dark, u.cell,
                                                                      path.premultiplied);
                 std::vector<uint8_t> got(stride * height, 0);
                 path.composite(src.data(), srcStride, got.data(), stride, width, height, u.background,
-                               u.checkerboard, u.dark);
+                               u.checkerboard, u.dark, u.cell);
                 EXPECT_EQ(FirstDifference(got, want, stride), "")
                     << path.name << " over " << u.name << ", offset " << offset << (withinAlpha ? ", c <= a" : "");
             }
@@ -218,14 +228,14 @@ TEST(Compositing, MatchesFormulaOnRunsAndOddWidthsAndKeepsPadding)
         for (const Underlay& u : kUnderlays) {
             for (const CompositorPath& path : kPaths) {
                 std::vector<uint8_t> want = ReferenceComposite(src, srcStride, stride, width, height, u.background,
-                                                               u.checkerboard, u.dark, path.premultiplied);
+                                                               u.checkerboard, u.dark, u.cell, path.premultiplied);
                 want.resize(want.size() + 16);
                 for (size_t i = 0; i < want.size(); ++i)
                     if (i >= stride * height || i % stride >= static_cast<size_t>(width) * 3)
                         want[i] = 0xAB;
                 std::vector<uint8_t> got(want.size(), 0xAB);
                 path.composite(src.data(), srcStride, got.data(), stride, width, height, u.background,
-                               u.checkerboard, u.dark);
+                               u.checkerboard, u.dark, u.cell);
                 EXPECT_EQ(FirstDifference(got, want, stride), "")
                     << path.name << " over " << u.name << ", width " << width;
             }

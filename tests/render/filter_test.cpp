@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <lunasvg.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -161,15 +163,27 @@ TEST(FilterBlur, EdgeModes)
     }
 }
 
-// Box blurs cost the same whatever the deviation: no kernel of the deviation's size.
+// Box blurs cost the same whatever the deviation: no kernel of the deviation's size. Measured
+// against a small deviation in the same run (the fastest of a few each), so that a loaded machine
+// slows both alike; a kernel of a billion pixels would take a billion times longer.
 TEST(FilterBlur, HugeDeviationTakesNoLonger)
 {
     const FilterImage plain = Image(400, 400, 0xFFFFFFFFu);
     FilterImage blurred = Image(400, 400);
-    const auto start = std::chrono::steady_clock::now();
-    lunasvg::GaussianBlur(plain, blurred, 1e9f, 1e9f, lunasvg::EdgeMode::None, Whole(plain), Whole(plain));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 2.0);
+    auto fastest = [&](float deviation) {
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            lunasvg::GaussianBlur(plain, blurred, deviation, deviation, lunasvg::EdgeMode::None, Whole(plain),
+                                  Whole(plain));
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    const double small = fastest(4.0f);
+    const double huge = fastest(1e9f);
+    std::printf("blur of 400x400: deviation 4 %.2f ms, 1e9 %.2f ms\n", small * 1e3, huge * 1e3);
+    EXPECT_LT(huge, 4.0 * small);
     for (uint32_t p : blurred.pixels)
         ASSERT_LE(Channel(p, 24), 1);
 }

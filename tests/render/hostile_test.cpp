@@ -1,46 +1,19 @@
 // Files and conditions that must not take the host down: deep nesting, allocation failures.
-#include "render/nesting.h"
 #include "render/raster.h"
 
 #include "support/alloc_hook.h"
 #include "viewer/viewer_fixture.h"
 
+#include <lunasvg.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 namespace {
-
-TEST(ElementNesting, CountsOpenElementsOnly)
-{
-    struct Case {
-        const char* text;
-        uint32_t depth;
-    } cases[] = {
-        {"", 0},
-        {"<svg/>", 0},
-        {"<svg></svg>", 1},
-        {"<svg><g><g/></g></svg>", 2},
-        {"<svg><g></g><g><g></g></g></svg>", 3},
-        {"<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'b'>]><svg></svg>", 1},
-        {"<svg><!-- <g><g><g> --></svg>", 1},
-        {"<svg><![CDATA[<g><g>]]></svg>", 1},
-        {"<svg><g a='>' b=\"<g>\"><g/></g></svg>", 2},
-        {"</g></g><svg>", 1},       // stray closes do not go below zero
-        {"<svg><g><g", 3},           // cut short
-        {"<svg>< g>", 2},
-    };
-    for (const Case& c : cases) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(c.text);
-        EXPECT_EQ(ElementNesting(bytes, static_cast<uint32_t>(strlen(c.text)), 100), c.depth) << c.text;
-    }
-    std::string deep;
-    for (int i = 0; i < 50; ++i)
-        deep += "<g>";
-    EXPECT_EQ(ElementNesting(reinterpret_cast<const uint8_t*>(deep.data()), static_cast<uint32_t>(deep.size()), 5),
-              6u);
-}
 
 std::string Nested(int depth)
 {
@@ -77,33 +50,7 @@ DisplayOptions ThumbnailOptions()
     return options;
 }
 
-struct ThumbOnSmallStack {
-    std::wstring path;
-    HBITMAP bitmap;
-};
-
-DWORD WINAPI RenderThumbJob(void* parameter)
-{
-    auto* job = static_cast<ThumbOnSmallStack*>(parameter);
-    int width = 0, height = 0;
-    job->bitmap = RenderToDisplayBitmap(job->path.c_str(), 64, 64, ThumbnailOptions(), &width, &height);
-    return 7;
-}
-
-// Renders as the file manager asks for thumbnails: on a thread with a 1 MB stack.
-HBITMAP RenderOn1MbThread(const std::wstring& path)
-{
-    ThumbOnSmallStack job = {path, nullptr};
-    HANDLE thread = CreateThread(nullptr, 1 << 20, RenderThumbJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    WaitForSingleObject(thread, INFINITE);
-    DWORD code = 0;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
-    EXPECT_EQ(code, 7u) << "the rendering thread did not return";
-    return job.bitmap;
-}
-
-// RenderOn1MbThread, and how far the working set's peak rose above the working set before it, in
+// ThumbnailOn1MbThread, and how far the working set's peak rose above the working set before it, in
 // MB. Wine keeps no peak of committed memory, but does of the working set; an earlier render's
 // peak can only make the figure larger.
 HBITMAP RenderMeasuringPeak(const std::wstring& path, double* peakMb)
@@ -111,7 +58,7 @@ HBITMAP RenderMeasuringPeak(const std::wstring& path, double* peakMb)
     PROCESS_MEMORY_COUNTERS before = {};
     before.cb = sizeof(before);
     GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
-    HBITMAP bitmap = RenderOn1MbThread(path);
+    HBITMAP bitmap = ThumbnailOn1MbThread(path);
     PROCESS_MEMORY_COUNTERS after = {};
     after.cb = sizeof(after);
     GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
@@ -119,17 +66,19 @@ HBITMAP RenderMeasuringPeak(const std::wstring& path, double* peakMb)
     return bitmap;
 }
 
+// lunasvg's parser refuses a drawing nested deeper than its bound; up to it, the drawing renders
+// on the caller's 1 MB stack.
 TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 {
     TempDir dir;
     struct Case {
         int depth;
         bool picture;
-    } cases[] = {{100, true}, {3000, true}, {kMaxElementNesting - 2, true}, {kMaxElementNesting + 1, false},
+    } cases[] = {{100, true}, {LUNASVG_MAX_NESTING - 4, true}, {LUNASVG_MAX_NESTING, false}, {3000, false},
                  {200000, false}};
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        HBITMAP bitmap = RenderOn1MbThread(dir.Write(L"deep.svg", Nested(c.depth)));
+        HBITMAP bitmap = ThumbnailOn1MbThread(dir.Write(L"deep.svg", Nested(c.depth)));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("nesting %d: %s in %.2f s\n", c.depth, bitmap ? "picture" : "none", seconds);
         EXPECT_EQ(bitmap != nullptr, c.picture) << c.depth;
@@ -144,9 +93,10 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 
 // Small files that ask for a vast amount of work: copies of copies through <use>, a dash
 // pattern far finer than its path is long, a line of text that runs far off the picture, an arc
-// to a point beyond float range, a curve millions of pixels long. Each must give its picture from
-// a 1 MB thread while the memory it takes stays far below what the unbounded work would take
-// (gigabytes).
+// to a point beyond float range, a curve millions of pixels long. Each must answer on a 1 MB thread
+// while the memory it takes stays far below what the unbounded work would take (gigabytes): with
+// its picture, or, when a budget stopped it (copies, nesting), with none at all rather than a
+// picture drawn in part.
 TEST(HostileFiles, AmplifyingFilesStayBounded)
 {
     auto fanOut = [](int levels, int width) {
@@ -184,28 +134,29 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
     struct Case {
         const char* name;
         std::string body;
+        bool picture = true;
         int x = -1, y = -1; // a pixel to look at, if any
         COLORREF expected = 0;
     } cases[] = {
         {"use fan-out 2 x 10", fanOut(10, 2)},
-        {"use fan-out 10 x 10", fanOut(10, 10)},
-        {"use chain 3000", "<defs><rect id='g0' width='10' height='10'/>" + chain + "</defs><use href='#g3000'/>"},
-        {"dash 0.001 on a long path", dashed, 32, 32, RGB(0, 0, 0)},
+        {"use fan-out 10 x 10", fanOut(10, 10), false},
+        {"use chain 3000", "<defs><rect id='g0' width='10' height='10'/>" + chain + "</defs><use href='#g3000'/>",
+         false},
+        {"dash 0.001 on a long path", dashed, true, 32, 32, RGB(0, 0, 0)},
         {"a million characters on one line",
          "<text y='20' font-family='Liberation Sans' font-size='20'>" + std::string(1000000, 'a') + "</text>"},
         // An arc to a point whose square no float holds: its angles come out NaN, which once
         // became billions of curve segments (a 50-byte file took gigabytes and never ended).
         {"an arc to 3e38", "<rect width='1000' height='1000' fill='#ff0000'/><path d='M0.7 0 A0.8 0.7 0 0 0 3e38 0.1' "
-                           "stroke='#0000ff'/>", 32, 32, RGB(255, 0, 0)},
+                           "stroke='#0000ff'/>", true, 32, 32, RGB(255, 0, 0)},
         // A curve out to tens of millions of pixels: the rasterizer's sums of such coordinates
         // wrapped around in a 32-bit long and it swept billions of cells.
         {"a curve to 1.3e8", "<path d='M100 100 C0 0 0 0 130000000 62 Z' fill='#0000ff'/>"},
-        // Left out: walking it would overflow the stack.
+        // Its elements count on the nesting of the drawing that holds it.
         {"an SVG image nested 50,000 deep",
          "<rect width='1000' height='1000' fill='#ff0000'/><image width='1000' height='1000' "
-         "href=\"data:image/svg+xml," + PercentEncoded(deepImage) + "\"/>",
-         32, 32, RGB(255, 0, 0)},
-        {"100 copies of an SVG image whose copies fill their own budget", imageCopies},
+         "href=\"data:image/svg+xml," + PercentEncoded(deepImage) + "\"/>", false},
+        {"100 copies of an SVG image whose copies fill their own budget", imageCopies, false},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -213,12 +164,152 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         HBITMAP bitmap = RenderMeasuringPeak(dir.Write(L"amplified.svg", Svg("1000", "1000", c.body)), &peakMb);
         std::printf("%s: %s, working set peak +%.0f MB\n", c.name, bitmap ? "picture" : "none", peakMb);
         EXPECT_LT(peakMb, 512.0) << c.name;
-        ASSERT_NE(bitmap, nullptr) << c.name;
+        ASSERT_EQ(bitmap != nullptr, c.picture) << c.name;
+        if (!bitmap)
+            continue;
         if (c.x >= 0) {
             DibView view;
             ASSERT_TRUE(ViewDib(bitmap, &view));
             EXPECT_EQ(view.Pixel(c.x, c.y), c.expected) << c.name;
         }
+        DeleteObject(bitmap);
+    }
+}
+
+// A card deck as desktop card games ship them: one tree of <use> seven levels deep inside <defs>,
+// drawn by five <use> at the top. The copies of its definitions once spent the budget of copies
+// before the visible <use> elements were reached, and the deck came out white.
+TEST(HostileFiles, CardDeckOfNestedUseDrawsItsCards)
+{
+    double peakMb = 0.0;
+    HBITMAP bitmap = RenderMeasuringPeak(FixturePath(L"tigullio-international.svgz"), &peakMb);
+    std::printf("working set peak +%.0f MB\n", peakMb);
+    EXPECT_LT(peakMb, 200.0);
+    ASSERT_NE(bitmap, nullptr);
+    DibView view;
+    ASSERT_TRUE(ViewDib(bitmap, &view));
+    int drawn = 0;
+    for (int y = 0; y < view.height; ++y)
+        for (int x = 0; x < view.width; ++x)
+            drawn += view.Pixel(x, y) != RGB(255, 255, 255);
+    // Cards cover most of the sheet: their faces, outlines and shadows.
+    EXPECT_GT(drawn, view.width * view.height / 4);
+    DeleteObject(bitmap);
+}
+
+std::string Base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto byte = [&](size_t i) { return i < bytes.size() ? static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) : 0u; };
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        const uint32_t group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += left > 1 ? digits[(group >> 6) & 63] : '=';
+        text += left > 2 ? digits[group & 63] : '=';
+    }
+    return text;
+}
+
+// A GIF of four colours (black, red, green, blue) whose pixels are the indexes given, LZW-encoded as
+// GIF encoders do: codes grow from 3 to 12 bits, and each new code is the one before it and a pixel.
+std::string Gif(int width, int height, const std::vector<uint8_t>& pixels)
+{
+    std::string gif = "GIF89a";
+    auto word = [&](int value) {
+        gif += static_cast<char>(value & 0xFF);
+        gif += static_cast<char>(value >> 8);
+    };
+    word(width);
+    word(height);
+    gif += "\x81";
+    gif += '\0';
+    gif += '\0';
+    gif += std::string("\0\0\0\xFF\0\0\0\xFF\0\0\0\xFF", 12);
+    gif += ',';
+    word(0);
+    word(0);
+    word(width);
+    word(height);
+    gif += '\0';
+    gif += '\x02';
+    std::string data;
+    uint32_t bits = 0;
+    int count = 0, codeWidth = 3, next = 6;
+    auto emit = [&](int code) {
+        bits |= static_cast<uint32_t>(code) << count;
+        count += codeWidth;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            data += static_cast<char>(bits & 0xFF);
+    };
+    std::map<std::pair<int, int>, int> codes;
+    emit(4);
+    int prefix = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const auto found = codes.find({prefix, pixels[i]});
+        if (found != codes.end()) {
+            prefix = found->second;
+            continue;
+        }
+        emit(prefix);
+        if (next < 4096) {
+            codes[{prefix, pixels[i]}] = next++;
+            if (next - 1 == (1 << codeWidth) && codeWidth < 12)
+                ++codeWidth;
+        }
+        prefix = pixels[i];
+    }
+    emit(prefix);
+    emit(5);
+    if (count > 0)
+        data += static_cast<char>(bits & 0xFF);
+    for (size_t i = 0; i < data.size(); i += 255) {
+        const size_t length = std::min<size_t>(255, data.size() - i);
+        gif += static_cast<char>(length);
+        gif += data.substr(i, length);
+    }
+    gif += '\0';
+    gif += ';';
+    return gif;
+}
+
+// GIF codes stand for their prefix's pixels and one more; stb_image wrote a code by recursing once a
+// prefix, up to thousands deep. A picture of one colour makes codes of ever longer runs (the longest
+// here 1,400 pixels); a striped one checks that every pixel still lands where it belongs.
+TEST(HostileFiles, GifOfLongCodeChainsDecodesExactly)
+{
+    const COLORREF colours[] = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    struct Case {
+        const char* name;
+        int side;
+        uint8_t (*index)(int x, int y);
+    } cases[] = {
+        {"one colour", 1000, [](int, int) -> uint8_t { return 2; }},
+        {"stripes", 64, [](int x, int y) -> uint8_t { return static_cast<uint8_t>((x / 7 + y / 3) % 4); }},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+                pixels.push_back(c.index(x, y));
+        const std::string side = std::to_string(c.side);
+        const std::string drawing =
+            Svg(side, side, "<image width='" + side + "' height='" + side +
+                                "' image-rendering='optimizeSpeed' href='data:image/gif;base64," +
+                                Base64(Gif(c.side, c.side, pixels)) + "'/>");
+        HBITMAP bitmap = ThumbnailOn1MbThread(dir.Write(L"gif.svg", drawing), c.side);
+        ASSERT_NE(bitmap, nullptr) << c.name;
+        DibView view;
+        ASSERT_TRUE(ViewDib(bitmap, &view));
+        ASSERT_EQ(view.width, c.side);
+        int wrong = 0;
+        for (int y = 0; y < c.side; ++y)
+            for (int x = 0; x < c.side; ++x)
+                wrong += view.Pixel(x, y) != colours[c.index(x, y)];
+        EXPECT_EQ(wrong, 0) << c.name;
         DeleteObject(bitmap);
     }
 }

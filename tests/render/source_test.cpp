@@ -17,7 +17,7 @@ TEST(ReadWholeFile, ReturnsExactBytes)
     const std::string bytes("a\0b\xFF" "c", 5);
     const std::wstring path = dir.Write(L"bytes.bin", bytes);
     uint32_t size = 99;
-    std::unique_ptr<uint8_t[]> buffer = ReadWholeFile(path.c_str(), &size);
+    std::unique_ptr<uint8_t[]> buffer = ReadWholeFile(path.c_str(), kMaxDrawingTextSize, &size);
     ASSERT_TRUE(buffer);
     ASSERT_EQ(size, bytes.size());
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.get()), size), bytes);
@@ -29,7 +29,7 @@ TEST(ReadWholeFile, GivesNothingForMissingEmptyOrFolder)
     const std::wstring empty = dir.Write(L"empty.svg", "");
     for (const std::wstring& path : {dir.File(L"missing.svg"), empty, dir.path()}) {
         uint32_t size = 99;
-        EXPECT_FALSE(ReadWholeFile(path.c_str(), &size)) << Narrow(path);
+        EXPECT_FALSE(ReadWholeFile(path.c_str(), kMaxDrawingTextSize, &size)) << Narrow(path);
         EXPECT_EQ(size, 0u) << Narrow(path);
     }
 }
@@ -42,12 +42,12 @@ TEST(ReadWholeFile, RefusesFileOpenForWriting)
                                 OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     uint32_t size = 99;
-    EXPECT_FALSE(ReadWholeFile(path.c_str(), &size));
+    EXPECT_FALSE(ReadWholeFile(path.c_str(), kMaxDrawingTextSize, &size));
     EXPECT_EQ(size, 0u);
     CloseHandle(writer);
 
     // Once the writer is gone the same file reads.
-    EXPECT_TRUE(ReadWholeFile(path.c_str(), &size));
+    EXPECT_TRUE(ReadWholeFile(path.c_str(), kMaxDrawingTextSize, &size));
     EXPECT_GT(size, 0u);
 }
 
@@ -58,8 +58,38 @@ TEST(ReadWholeFile, SharesWithOtherReaders)
     HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     uint32_t size = 0;
-    EXPECT_TRUE(ReadWholeFile(path.c_str(), &size));
+    EXPECT_TRUE(ReadWholeFile(path.c_str(), kMaxDrawingTextSize, &size));
     CloseHandle(reader);
+}
+
+// A file of the given size, its bytes unwritten (the file system keeps it sparse).
+std::wstring FileOfSize(TempDir& dir, const wchar_t* name, int64_t bytes)
+{
+    const std::wstring path = dir.Write(name, "<svg");
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = bytes;
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    return path;
+}
+
+// Plain text is capped as inflated text is, before anything is read: the cap itself reads, one
+// byte more does not, nor does a file of a gigabyte.
+TEST(ReadDrawingText, CapsPlainText)
+{
+    TempDir dir;
+    const struct {
+        int64_t bytes;
+        bool read;
+    } cases[] = {{kMaxDrawingTextSize, true}, {kMaxDrawingTextSize + int64_t{1}, false}, {int64_t{1} << 30, false}};
+    for (const auto& c : cases) {
+        const std::wstring path = FileOfSize(dir, L"large.svg", c.bytes);
+        uint32_t size = 99;
+        const bool read = ReadDrawingText(path.c_str(), &size) != nullptr;
+        EXPECT_EQ(read, c.read) << c.bytes;
+        EXPECT_EQ(size, c.read ? c.bytes : 0) << c.bytes;
+    }
 }
 
 TEST(Utf8BomLength, OnlyTheFullMarkCounts)

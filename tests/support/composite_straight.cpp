@@ -7,13 +7,15 @@
 using compositing::CompositeRows;
 
 void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width, int height,
-                        uint32_t backgroundColor, bool checkerboard, bool dark)
+                        uint32_t backgroundColor, bool checkerboard, bool dark, int checkerCell)
 {
-    CompositeRows<false>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, true);
+    CompositeRows<false>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark,
+                         checkerCell, true);
 }
 
 void CompositeToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                              int height, uint32_t backgroundColor, bool checkerboard, bool dark)
+                              int height, uint32_t backgroundColor, bool checkerboard, bool dark, int checkerCell)
 {
-    CompositeRows<false>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark, false);
+    CompositeRows<false>(src, srcStride, dst, dstStride, width, height, backgroundColor, checkerboard, dark,
+                         checkerCell, false);
 }

@@ -1,6 +1,10 @@
 // Helpers shared by the tests: temporary folders, fixture paths, and reading display bitmaps.
 #include "support/test_support.h"
 
+#include "render/raster.h"
+
+#include <gtest/gtest.h>
+
 #include <zlib.h>
 
 #include <psapi.h>
@@ -226,4 +230,36 @@ ClipboardHolder::~ClipboardHolder()
     CloseHandle(thread_);
     CloseHandle(opened_);
     CloseHandle(release_);
+}
+
+namespace {
+
+struct ThumbnailJob {
+    const std::wstring* path;
+    int box;
+    HBITMAP bitmap;
+};
+
+DWORD WINAPI RunThumbnailJob(void* parameter)
+{
+    auto* job = static_cast<ThumbnailJob*>(parameter);
+    DisplayOptions options;
+    options.allowEnlarge = true;
+    int width = 0, height = 0;
+    job->bitmap = RenderToDisplayBitmap(job->path->c_str(), job->box, job->box, options, &width, &height);
+    return 7;
+}
+
+} // namespace
+
+HBITMAP ThumbnailOn1MbThread(const std::wstring& path, int box)
+{
+    ThumbnailJob job = {&path, box, nullptr};
+    HANDLE thread = CreateThread(nullptr, 1 << 20, RunThumbnailJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    EXPECT_EQ(code, 7u) << "the thumbnail thread did not return";
+    return job.bitmap;
 }

@@ -56,6 +56,10 @@ struct ProcessResources {
 };
 ProcessResources MeasureProcessResources();
 
+// A thumbnail of the file as the file manager asks for one: box x box, enlarged to fill it, on
+// white, on a thread of its own with a 1 MB stack. The caller owns the bitmap; none if no picture.
+HBITMAP ThumbnailOn1MbThread(const std::wstring& path, int box = 64);
+
 // A minimal SVG document of the given size with the given content.
 std::string Svg(const std::string& width, const std::string& height, const std::string& body = "");
 

@@ -3,6 +3,7 @@
 // names the DPI in LUMETRA_TEST_DPI; skipped otherwise.
 #include "viewer/cursors.h"
 #include "viewer/toolbar_math.h"
+#include "viewer/viewer_paint.h"
 #include "viewer_fixture.h"
 
 #include <cstdlib>
@@ -74,6 +75,29 @@ TEST_F(HighDpiTest, ToolbarAndNoticeBarScaleAndAreHitWhereDrawn)
     SendMessageW(viewer_, WM_LBUTTONUP, 0, MAKELPARAM(fit.x, fit.y));
     EXPECT_EQ(TakeFits(), std::vector<int>{1});
     EXPECT_FALSE(State()->shrinkOnly);
+}
+
+// The checkerboard's squares grow with the screen as the toolbar does, and so does the zoom label.
+TEST_F(HighDpiTest, CheckerSquaresAndZoomLabelScale)
+{
+    GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysLight, true});
+    // Transparent but for one pixel, at its natural size filling the window from its corner.
+    ASSERT_TRUE(Load(dir_.Write(L"clear.svg", Svg("400", "300", "<rect width='1' height='1' fill='red'/>"))));
+    ASSERT_EQ(State()->bitmapWidth, 400);
+    const int cell = S(8);
+    EXPECT_EQ(PixelAt(cell - 1, 2), RGB(255, 255, 255));
+    EXPECT_EQ(PixelAt(cell, 2), RGB(192, 192, 192));
+    EXPECT_EQ(PixelAt(2, cell), RGB(192, 192, 192));
+    EXPECT_EQ(PixelAt(cell, cell), RGB(255, 255, 255));
+    EXPECT_EQ(PixelAt(2 * cell, 2), RGB(255, 255, 255));
+
+    SendMessageW(viewer_, WM_KEYDOWN, 'F', 1);
+    RECT label;
+    ASSERT_TRUE(ZoomLabelRect(viewer_, State(), &label));
+    EXPECT_EQ(label.left, S(8));
+    EXPECT_EQ(label.bottom, 300 - S(8));
+    // The notice font at this DPI: taller than 96 DPI's 13 pixels by the same factor.
+    EXPECT_GE(label.bottom - label.top, S(13));
 }
 
 TEST_F(HighDpiTest, HandCursorsComeAtTheSystemsSize)

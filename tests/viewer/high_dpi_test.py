@@ -41,7 +41,7 @@ def main():
         finally:
             run(["wineserver", "-k"])
         print("---- %d DPI ----\n%s" % (dpi, output))
-        if code != 0 or "SKIPPED" in output or "[  PASSED  ] 2 tests." not in output:
+        if code != 0 or "SKIPPED" in output or "[  PASSED  ] 3 tests." not in output:
             failures.append(dpi)
     print("high DPI: %s" % ("failed at %s" % failures if failures else "passed at %s DPI" % " and ".join(map(str, DPIS))))
     return 1 if failures else 0

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(ImageArea, NoticeBarTakesTwentyRowsOfAnimatedDrawingsAt96Dpi)
@@ -87,6 +89,55 @@ TEST(Zoom, StepsAreLimitedToTenthAndEight)
     EXPECT_EQ(SteppedZoom(7.9f, 3), 8.0f);
     EXPECT_FLOAT_EQ(SteppedZoom(1.0f, 2), 1.21f);
     EXPECT_FLOAT_EQ(SteppedZoom(1.0f, -1), 1.0f / 1.1f);
+    // Above eight (actual size of a drawing many times the window): no step in, and steps out as usual.
+    EXPECT_EQ(SteppedZoom(20.0f, 1), 20.0f);
+    EXPECT_FLOAT_EQ(SteppedZoom(20.0f, -1), 20.0f / 1.1f);
+    EXPECT_EQ(SteppedZoom(20.0f, -100), kMinZoom);
+}
+
+// The box that renders a drawing at its natural size without enlarging it: the whole pixels the
+// natural size covers, capped at the largest rendering.
+TEST(Zoom, ActualSizeBoxCoversTheNaturalSizeUpToTheCap)
+{
+    struct Case {
+        float width, height;
+        int boxWidth, boxHeight;
+        bool hasActualSize;
+    } cases[] = {
+        {1200, 800, 1200, 800, true},      {595.28f, 841.89f, 596, 842, true}, {20000, 12000, 8192, 8192, true},
+        {8192, 10, 8192, 10, true},        {1e30f, 5, 8192, 5, true},          {0.5f, 100, 1, 100, false},
+        {1, 1, 1, 1, true},                {0, 100, 0, 0, false},              {-5, 100, 0, 0, false},
+        {INFINITY, 100, 0, 0, false},      {NAN, 100, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const Size box = ActualSizeBox(c.width, c.height);
+        EXPECT_EQ(box.width, c.boxWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(box.height, c.boxHeight) << c.width << " x " << c.height;
+        EXPECT_EQ(HasActualSize(c.width, c.height), c.hasActualSize) << c.width << " x " << c.height;
+    }
+}
+
+TEST(Zoom, ActualSizeAnchorsAtPointerOverPictureElseCentre)
+{
+    struct Case {
+        const char* name;
+        Point pointer;
+        Size area, bitmap;
+        Point anchor;
+    } cases[] = {
+        {"over a larger picture", {30, 250}, {400, 300}, {2000, 1500}, {30, 250}},
+        {"over a centred picture", {160, 120}, {400, 300}, {100, 100}, {160, 120}},
+        {"beside a centred picture", {100, 120}, {400, 300}, {100, 100}, {200, 150}},
+        {"below a centred picture", {200, 250}, {400, 300}, {100, 100}, {200, 150}},
+        {"first pixel of the picture", {150, 100}, {400, 300}, {100, 100}, {150, 100}},
+        {"one past its last", {250, 150}, {400, 300}, {100, 100}, {200, 150}},
+        {"outside the window", {-5, 400}, {400, 300}, {2000, 1500}, {200, 150}},
+    };
+    for (const Case& c : cases) {
+        const Point anchor = AnchorOverPicture(c.pointer, c.area, c.bitmap);
+        EXPECT_EQ(anchor.x, c.anchor.x) << c.name;
+        EXPECT_EQ(anchor.y, c.anchor.y) << c.name;
+    }
 }
 
 TEST(Zoom, AnchorPointStaysUnderPointer)

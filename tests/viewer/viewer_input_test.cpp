@@ -2,6 +2,7 @@
 #include "viewer/cursors.h"
 #include "viewer/toolbar_math.h"
 #include "viewer/viewer_fixture.h"
+#include "viewer/viewer_input.h"
 
 #include "support/dialog_driver.h"
 #include "support/modal_driver.h"
@@ -270,8 +271,13 @@ TEST_F(ViewerInputTest, QueuedZoomKeysStopAtOtherKeys)
 TEST_F(ViewerInputTest, WheelWithoutPictureIsIgnored)
 {
     ASSERT_TRUE(Load(dir_.Write(L"bad.svg", "broken")));
+    const unsigned renders = State()->renders;
+    // Part of a notch would be kept for the next one if the wheel were heard at all.
+    EXPECT_EQ(Wheel(60, 10, 10), 0);
+    EXPECT_EQ(State()->wheelRemainder, 0);
     EXPECT_EQ(Wheel(120, 10, 10), 0);
     EXPECT_EQ(State()->wheelRemainder, 0);
+    EXPECT_EQ(State()->renders, renders);
 }
 
 TEST_F(ViewerInputTest, KeysZoomAboutLastPointerAndFit)
@@ -331,9 +337,14 @@ TEST_F(ViewerInputTest, FRetriesFailedRender)
     EXPECT_EQ(Key('F'), 0);
     EXPECT_TRUE(State()->bitmap);
     EXPECT_EQ(State()->bitmapWidth, 300);
-    // Other keys are left to the default handling.
+    // Other keys are left to the default handling: the zoom stays and nothing renders.
+    EXPECT_EQ(Key(VK_ADD), 0);
+    const int zoomedWidth = State()->bitmapWidth;
+    ASSERT_NE(zoomedWidth, 300);
+    const unsigned renders = State()->renders;
     EXPECT_EQ(Key('Q'), 0);
-    EXPECT_EQ(State()->bitmapWidth, 300);
+    EXPECT_EQ(State()->bitmapWidth, zoomedWidth);
+    EXPECT_EQ(State()->renders, renders);
 }
 
 TEST_F(ViewerInputTest, DragPansWithinLimits)
@@ -372,6 +383,34 @@ TEST_F(ViewerInputTest, DragPansWithinLimits)
     EXPECT_EQ(State()->scrollX, 10);
 }
 
+// A drag ends when the window loses the capture in its middle (another window takes it, Alt+Tab),
+// and when a move comes without the left button: the view no longer follows the pointer.
+TEST_F(ViewerInputTest, DragEndsWhenCaptureIsLostOrTheButtonIsUp)
+{
+    ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(800, 600))));
+    ResetToFit(State(), viewer_);
+    ApplyZoom(State(), viewer_, 8, 0, 0);
+    ASSERT_EQ(State()->scrollX, 0);
+
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 200, 150);
+    ASSERT_EQ(GetCapture(), viewer_);
+    SetCapture(parent_);
+    EXPECT_FALSE(State()->dragging);
+    ReleaseCapture();
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 150, 120);
+    EXPECT_EQ(State()->scrollX, 0);
+
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 200, 150);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 190, 150);
+    EXPECT_EQ(State()->scrollX, 10);
+    Send(WM_MOUSEMOVE, 0, 150, 150);
+    EXPECT_FALSE(State()->dragging);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(State()->scrollX, 10);
+    Send(WM_MOUSEMOVE, MK_LBUTTON, 100, 150);
+    EXPECT_EQ(State()->scrollX, 10);
+}
+
 TEST_F(ViewerInputTest, DragOnFittedImageMovesNothing)
 {
     ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(100, 50))));
@@ -381,21 +420,6 @@ TEST_F(ViewerInputTest, DragOnFittedImageMovesNothing)
     EXPECT_EQ(State()->scrollX, 0);
     EXPECT_EQ(State()->scrollY, 0);
     Send(WM_LBUTTONUP, 0, 10, 10);
-}
-
-TEST_F(ViewerInputTest, DragOutlivesLostCaptureUntilButtonUp)
-{
-    ASSERT_TRUE(Load(dir_.Write(L"d.svg", Drawing(800, 600))));
-    ResetToFit(State(), viewer_);
-    ApplyZoom(State(), viewer_, 8, 0, 0);
-    Send(WM_LBUTTONDOWN, MK_LBUTTON, 200, 150);
-    ReleaseCapture();  // taken away, the release happened elsewhere
-    Send(WM_MOUSEMOVE, 0, 180, 150);
-    EXPECT_TRUE(State()->dragging);
-    EXPECT_EQ(State()->scrollX, 20);
-    EXPECT_EQ(ClientCursor(), GetHandCursors().closed);
-    Send(WM_LBUTTONUP, 0, 180, 150);
-    EXPECT_FALSE(State()->dragging);
 }
 
 TEST_F(ViewerInputTest, CursorShowsWhetherViewCanPan)
@@ -451,9 +475,9 @@ ModalDriver DriveMenu(MenuSeen* seen, WPARAM key)
                            Sleep(50);
                            GetWindowRect(menuWindow, &seen->rect);
                            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
-                           seen->copyState = GetMenuState(menu, 0, MF_BYPOSITION);
-                           seen->saveState = GetMenuState(menu, 1, MF_BYPOSITION);
-                           seen->settingsState = GetMenuState(menu, 2, MF_BYPOSITION);
+                           seen->copyState = GetMenuState(menu, kMenuCopyImage, MF_BYCOMMAND);
+                           seen->saveState = GetMenuState(menu, kMenuSaveImage, MF_BYCOMMAND);
+                           seen->settingsState = GetMenuState(menu, kMenuSettings, MF_BYCOMMAND);
                            wchar_t text[64] = {};
                            GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
                            seen->copyText = text;

@@ -1,4 +1,5 @@
 // The viewer window through real messages: load, reload, commands, layout, zoom, theme, paint.
+#include "export/export_image.h"
 #include "support/alloc_hook.h"
 #include "viewer/viewer_fixture.h"
 
@@ -115,7 +116,7 @@ TEST_F(ViewerWindowTest, ReloadSwitchesFilesAndResetsView)
 
     EXPECT_EQ(ListLoadNextW(parent_, viewer_, &bad[0], 0), LISTPLUGIN_ERROR);
     EXPECT_FALSE(State()->bitmap);
-    EXPECT_EQ(std::wstring(State()->path), bad);
+    EXPECT_EQ(State()->path, bad);
     EXPECT_EQ(TakeFits(), std::vector<int>{1});
 
     EXPECT_EQ(ListLoadNextW(parent_, viewer_, &other[0], 0), LISTPLUGIN_OK);
@@ -140,29 +141,46 @@ TEST_F(ViewerWindowTest, ReloadWithoutStateFails)
     EXPECT_TRUE(TakeFits().empty());
 }
 
-TEST_F(ViewerWindowTest, LongPathIsCutButScannedWhole)
+// Writes bytes to a new file under a name of any length.
+void WriteLongFile(const std::wstring& name, const std::string& bytes)
 {
-    // An animated drawing under a name of over 259 characters: the scan of the name as given finds
-    // the animation; renders read the cut name, which names no file.
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST_F(ViewerWindowTest, LongPathIsShownReloadedExportedAndCopiedWhole)
+{
+    // Drawings under names of over 300 characters, as the file manager passes them: the viewer,
+    // a reload, the export and the copy all use the whole name, as the thumbnail does.
     std::wstring folder = dir_.path();
     for (const wchar_t letter : {L'a', L'b'}) {
         folder += L"\\" + std::wstring(100, letter);
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     }
     const std::wstring name = folder + L"\\" + std::wstring(100, L'c') + L".svg";
-    ASSERT_GT(name.size(), 259u);
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    const std::string drawing = Drawing(10, 10, kAnimate);
-    DWORD written = 0;
-    WriteFile(file, drawing.data(), static_cast<DWORD>(drawing.size()), &written, nullptr);
-    CloseHandle(file);
+    const std::wstring other = folder + L"\\" + std::wstring(100, L'd') + L".svg";
+    ASSERT_GT(name.size(), 300u);
+    WriteLongFile(name, Drawing(10, 10, kAnimate));
+    WriteLongFile(other, Drawing(40, 20));
 
     ASSERT_TRUE(Load(name));
-    EXPECT_EQ(wcslen(State()->path), 259u);
-    EXPECT_EQ(std::wstring(State()->path), name.substr(0, 259));
-    EXPECT_TRUE(State()->animated) << "the scan did not read the whole name";
-    EXPECT_FALSE(State()->bitmap) << "a render read the whole name";
+    EXPECT_EQ(State()->path, name);
+    EXPECT_TRUE(State()->animated);
+    EXPECT_TRUE(State()->bitmap);
+    EXPECT_EQ(State()->bitmapWidth, 10);
+
+    std::wstring reload = other;
+    EXPECT_EQ(ListLoadNextW(parent_, viewer_, &reload[0], 0), LISTPLUGIN_OK);
+    EXPECT_EQ(State()->path, other);
+    EXPECT_EQ(State()->bitmapWidth, 40);
+
+    const std::wstring target = dir_.File(L"long.png");
+    EXPECT_TRUE(ExportImage(State()->path.c_str(), target.c_str(), 40, 20, false));
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(ListSendCommand(viewer_, lc_copy, 0), LISTPLUGIN_OK);
 }
 
 TEST_F(ViewerWindowTest, HostCommands)
@@ -259,20 +277,22 @@ TEST_F(ViewerWindowTest, SizeChangesRenderAgain)
     Resize(200, 300);
     EXPECT_EQ(State()->bitmapWidth, 200);
     EXPECT_EQ(State()->viewWidth, 200);
-    // An empty area keeps the picture.
-    HBITMAP kept = State()->bitmap;
+    // An empty area keeps the picture, without a render. (Renders are counted: a new bitmap may get
+    // the handle of the one deleted before it.)
+    unsigned renders = State()->renders;
     Resize(0, 0);
-    EXPECT_EQ(State()->bitmap, kept);
+    EXPECT_TRUE(State()->bitmap);
+    EXPECT_EQ(State()->renders, renders);
     EXPECT_EQ(State()->viewWidth, 200);
     // Same size, bitmap filling its box exactly: no render; otherwise a render.
     Resize(200, 100);
-    kept = State()->bitmap;
+    renders = State()->renders;
     SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(200, 100));
-    EXPECT_EQ(State()->bitmap, kept);
+    EXPECT_EQ(State()->renders, renders);
     Resize(200, 300);
-    kept = State()->bitmap;
+    renders = State()->renders;
     SendMessageW(viewer_, WM_SIZE, 0, MAKELPARAM(200, 300));
-    EXPECT_NE(State()->bitmap, kept);
+    EXPECT_EQ(State()->renders, renders + 1);
 }
 
 TEST_F(ViewerWindowTest, TimerFollowsSettingsAndRepaintsOnlyOnChange)
