@@ -35,4 +35,9 @@ void __stdcall ListGetDetectString(char* detectString, int maxLength);
 HBITMAP __stdcall ListGetPreviewBitmapW(WCHAR* fileName, int width, int height, char* contentBuffer,
                                         int contentLength);
 void __stdcall ListSetDefaultParams(ListDefaultParamStruct* params);
+// Lister's Print command for the file shown in listWindow. defaultPrinter is the printer chosen in
+// the file manager, or null for the system's default; printFlags is reserved (0); margins are the
+// left, top, right and bottom margins in tenths of a millimetre.
+int __stdcall ListPrint(HWND listWindow, char* fileToPrint, char* defaultPrinter, int printFlags, RECT* margins);
+int __stdcall ListPrintW(HWND listWindow, WCHAR* fileToPrint, WCHAR* defaultPrinter, int printFlags, RECT* margins);
 }

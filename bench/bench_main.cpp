@@ -2,8 +2,9 @@
 //
 //   lumetra-bench [--quick] [--only <section>] <folder or file>
 //
-// Sections: paths, compositor, zoom, burst, parallel, throughput, system, filters, peak, copy. Records go to
-// standard output, one tab-separated line each, first field the record kind; scripts/bench turns them into tables.
+// Sections: paths, compositor, zoom, burst, parallel, throughput, system, filters, peak, copy, print.
+// Records go to standard output, one tab-separated line each, first field the record kind; scripts/bench
+// turns them into tables (scripts/bench-print runs the print section on a printer).
 // --quick runs every section once on tiny sizes, to prove the program still works.
 // Exit codes: 0 every section wrote records, 1 some section wrote none, 2 bad usage.
 #include "bench/sections.h"
@@ -26,6 +27,8 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 4 && std::wcscmp(argv[1], L"--peak-child") == 0)
         return PeakMemoryChild(argv[3], std::wcstol(argv[2], nullptr, 10));
+    if (argc == 5 && std::wcscmp(argv[1], L"--print-child") == 0)
+        return PrintChild(argv[4], argv[3], int64_t(std::wcstol(argv[2], nullptr, 10)) << 20);
 
     BenchOptions options;
     std::wstring only;
@@ -61,7 +64,7 @@ int wmain(int argc, wchar_t** argv)
         {L"paths", RunRenderPaths},     {L"compositor", RunCompositor}, {L"zoom", RunZoom},
         {L"burst", RunBurst},           {L"parallel", RunParallel},     {L"throughput", RunThroughput},
         {L"system", RunSystemCalls},    {L"filters", RunFilters},       {L"peak", RunPeakMemory},
-        {L"copy", RunCopy},             {L"stack", RunStackPlacement},
+        {L"copy", RunCopy},             {L"print", RunPrint},         {L"stack", RunStackPlacement},
     };
     int status = 0;
     for (const Section& section : sections) {

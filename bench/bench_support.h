@@ -47,3 +47,6 @@ std::string Fixed(double value, int decimals);
 
 // Progress on standard error, for the person waiting.
 void Progress(const char* format, ...);
+
+// Runs this program again with the arguments and returns what it printed, or nothing on failure.
+std::string RunSelf(const std::wstring& arguments);

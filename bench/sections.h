@@ -46,3 +46,11 @@ int RunPeakMemory(const std::vector<BenchFile>& files, const BenchOptions& optio
 
 // The child's side of RunPeakMemory: renders the file into the box and prints its record.
 int PeakMemoryChild(const std::wstring& path, int box);
+
+// One page printed on the default printer (or LUMETRA_BENCH_PRINTER) per file, in bands of 4, 12 and
+// 48 MiB and whole: time, peak committed memory, address space and working set, each job in a fresh
+// process of this program. Without a printer it writes one record saying so.
+int RunPrint(const std::vector<BenchFile>& files, const BenchOptions& options);
+
+// The child's side of RunPrint: prints the file on the printer in bands of bandBytes and prints its record.
+int PrintChild(const std::wstring& path, const std::wstring& printer, int64_t bandBytes);

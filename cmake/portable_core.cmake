@@ -1,7 +1,8 @@
 # The platform-free core: file scans, parsing and rendering with lunasvg, fitting, compositing,
-# settings values, view and toolbar arithmetic. It makes no system call, so the Windows builds and
-# the native fuzz build (tests/fuzz) compile the same list.
+# settings values, view and toolbar arithmetic, a printed page's place and bands. It makes no
+# system call, so the Windows builds and the native fuzz build (tests/fuzz) compile the same list.
 set(LUMETRA_PORTABLE_SOURCES
+    export/print_layout.cpp
     render/animation.cpp
     render/bands.cpp
     render/composite.cpp

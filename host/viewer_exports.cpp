@@ -1,7 +1,8 @@
-// The functions Lister calls to create, reload, command and close viewer windows. Each returns its
-// documented failure result if anything was thrown.
+// The functions Lister calls to create, reload, command, print and close viewer windows. Each
+// returns its documented failure result if anything was thrown.
 #include "base/boundary.h"
 #include "base/lister_api.h"
+#include "dialogs/print_dialog.h"
 #include "viewer/viewer_life.h"
 
 #include <memory>
@@ -19,6 +20,15 @@ std::unique_ptr<wchar_t[]> WidenAnsiName(const char* fileName)
     if (wide && MultiByteToWideChar(CP_ACP, 0, fileName, -1, wide.get(), length) <= 0)
         return nullptr;
     return wide;
+}
+
+// The print dialog belongs to Lister's own window; the file is printed as it is on disk, not as
+// the window shows it. A cancel is no failure.
+int PrintForLister(HWND listWindow, const wchar_t* fileName, const wchar_t* printerName, RECT* margins)
+{
+    const HWND owner = IsWindow(listWindow) ? GetAncestor(listWindow, GA_ROOT) : nullptr;
+    return PrintWithDialog(owner, fileName, printerName, margins) == PrintOutcome::Failed ? LISTPLUGIN_ERROR
+                                                                                           : LISTPLUGIN_OK;
 }
 
 } // namespace
@@ -63,5 +73,24 @@ extern "C" void __stdcall ListCloseWindow(HWND pluginWindow)
     Guarded<bool>(false, [&] {
         CloseViewer(pluginWindow);
         return true;
+    });
+}
+
+// The flags are reserved by Lister and say nothing yet.
+extern "C" int __stdcall ListPrintW(HWND listWindow, WCHAR* fileToPrint, WCHAR* defaultPrinter, int, RECT* margins)
+{
+    return Guarded<int>(LISTPLUGIN_ERROR, [&] {
+        return fileToPrint ? PrintForLister(listWindow, fileToPrint, defaultPrinter, margins) : LISTPLUGIN_ERROR;
+    });
+}
+
+extern "C" int __stdcall ListPrint(HWND listWindow, char* fileToPrint, char* defaultPrinter, int, RECT* margins)
+{
+    return Guarded<int>(LISTPLUGIN_ERROR, [&] {
+        const std::unique_ptr<wchar_t[]> file = fileToPrint ? WidenAnsiName(fileToPrint) : nullptr;
+        const std::unique_ptr<wchar_t[]> printer = defaultPrinter ? WidenAnsiName(defaultPrinter) : nullptr;
+        if (!file || (defaultPrinter && !printer))
+            return LISTPLUGIN_ERROR;
+        return PrintForLister(listWindow, file.get(), printer.get(), margins);
     });
 }

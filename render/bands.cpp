@@ -31,6 +31,24 @@ void RenderBands(void* context)
     }
 }
 
+// Renders the plan's bands of the bitmap through the matrix on the threads; false when a band
+// threw or not every thread could start.
+bool RenderRowsOnThreads(const lunasvg::Document& document, lunasvg::Bitmap& bitmap, const lunasvg::Matrix& matrix,
+                         BandPlan plan, const BandThreads& threads)
+{
+    // lunasvg computes some of a document's state when a render first asks for it (the layout,
+    // the box each element paints); bands rendered at once would all write it. Computed here,
+    // on one thread, it is there before they start, and they only read it.
+    document.prepareRows();
+    BandWork work;
+    work.document = &document;
+    work.bitmap = &bitmap;
+    work.matrix = matrix;
+    work.plan = plan;
+    const int count = std::min(threads.count, plan.count);
+    return threads.run(count, RenderBands, &work) && !work.failed;
+}
+
 } // namespace
 
 BandPlan PlanBands(int width, int height, int threads)
@@ -59,17 +77,8 @@ lunasvg::Bitmap RenderInBands(const lunasvg::Document& document, int width, int 
         if (background)
             bitmap.clear(background);
 
-        // lunasvg computes some of a document's state when a render first asks for it (the layout,
-        // the box each element paints); bands rendered at once would all write it. Computed here,
-        // on one thread, it is there before they start, and they only read it.
-        document.prepareRows();
-        BandWork work;
-        work.document = &document;
-        work.bitmap = &bitmap;
-        work.matrix = lunasvg::Matrix(width / intrinsicWidth, 0, 0, height / intrinsicHeight, 0, 0);
-        work.plan = plan;
-        const int count = std::min(threads.count, plan.count);
-        if (!threads.run(count, RenderBands, &work) || work.failed)
+        const lunasvg::Matrix matrix(width / intrinsicWidth, 0, 0, height / intrinsicHeight, 0, 0);
+        if (!RenderRowsOnThreads(document, bitmap, matrix, plan, threads))
             return {};
         return bitmap;
     } catch (...) {
@@ -81,4 +90,34 @@ lunasvg::Bitmap RenderPicture(const lunasvg::Document& document, int width, int 
                               const BandThreads& threads)
 {
     return RenderInBands(document, width, height, background, PlanBands(width, height, threads.count), threads);
+}
+
+lunasvg::Bitmap RenderPictureRows(const lunasvg::Document& document, int width, int height, int top, int rows,
+                                  uint32_t background, const BandThreads& threads)
+{
+    try {
+        const float intrinsicWidth = document.width();
+        const float intrinsicHeight = document.height();
+        if (width <= 0 || height <= 0 || top < 0 || rows <= 0 || rows > height - top || intrinsicWidth == 0.f ||
+            intrinsicHeight == 0.f)
+            return {};
+        lunasvg::Bitmap bitmap(width, rows + 2 * kSliceMargin);
+        if (bitmap.isNull())
+            return {};
+        if (background)
+            bitmap.clear(background);
+        // The whole picture's matrix, moved up by the rows above the slice and its margin.
+        const lunasvg::Matrix matrix(width / intrinsicWidth, 0, 0, height / intrinsicHeight, 0,
+                                     static_cast<float>(kSliceMargin - top));
+        const BandPlan plan = PlanBands(width, bitmap.height(), threads.count);
+        if (plan.count <= 1 || threads.count <= 1 || !threads.run) {
+            document.render(bitmap, matrix);
+            return bitmap;
+        }
+        if (!RenderRowsOnThreads(document, bitmap, matrix, plan, threads))
+            return {};
+        return bitmap;
+    } catch (...) {
+        return {};
+    }
 }

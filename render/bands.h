@@ -46,3 +46,21 @@ lunasvg::Bitmap RenderInBands(const lunasvg::Document& document, int width, int 
 // The same with the plan PlanBands makes for the threads.
 lunasvg::Bitmap RenderPicture(const lunasvg::Document& document, int width, int height, uint32_t background,
                               const BandThreads& threads);
+
+// Rows drawn above and below a slice of a picture (see RenderPictureRows) and thrown away. The
+// rasterizer clips outlines at a bitmap's edges with rounded intersections: the row next to the
+// edge differed from the whole render's by up to 17 levels without a margin, 14 with one row, 4
+// (a rounding of coverage, as anywhere in a slice) with two.
+constexpr int kSliceMargin = 2;
+
+// The rows [top, top + rows) of the drawing rendered at width x height, for a picture larger than
+// memory allows at once, rendered a slice at a time: a bitmap of width x (rows + 2 kSliceMargin)
+// whose rows kSliceMargin to kSliceMargin + rows - 1 are the slice, rendered as a picture of that
+// size moved up by top - kSliceMargin rows and split among the threads as PlanBands splits it.
+// Groups, masks and filters so take no more memory than the slice. The margins keep the slice's
+// own rows away from the bitmap's edges, where outlines are clipped and where lunasvg draws a
+// layer that lies wholly outside the bitmap; a pixel of the slice may still differ from one whole
+// render's by a rounding of its coverage. A null bitmap on the same failures as RenderInBands, or
+// for rows outside the picture. Nothing is thrown.
+lunasvg::Bitmap RenderPictureRows(const lunasvg::Document& document, int width, int height, int top, int rows,
+                                  uint32_t background, const BandThreads& threads);

@@ -9,7 +9,7 @@
 
 #include <lunasvg.h>
 
-HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
+BITMAPINFO DisplayBitmapInfo(int width, int height)
 {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -18,7 +18,12 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
 
+HBITMAP CreateDisplayBitmap(int width, int height, void** bits)
+{
+    const BITMAPINFO info = DisplayBitmapInfo(width, height);
     *bits = nullptr;
     HDC screen = GetDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, bits, nullptr, 0);

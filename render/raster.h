@@ -36,3 +36,6 @@ HBITMAP CreateDisplayBitmap(int width, int height, void** bits);
 // The file rendered as the request asks (see RenderDrawing), over the request's background; an
 // empty picture when the file gives none or the render runs out of memory.
 Picture RenderFilePicture(const wchar_t* path, const PictureRequest& request);
+
+// The header of top-down 24-bit rows of that size, as a display bitmap holds them.
+BITMAPINFO DisplayBitmapInfo(int width, int height);

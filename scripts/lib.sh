@@ -15,6 +15,7 @@ APT_PACKAGES=(
     python3 python3-pip
     clang libclang-rt-dev
     libz-mingw-w64-dev zlib1g-dev
+    cups printer-driver-cups-pdf poppler-utils
 )
 
 log() { printf '== %s\n' "$*" >&2; }

@@ -75,6 +75,7 @@ bool LoadPlugin(const wchar_t* path, Plugin* plugin, const wchar_t* iniPath)
     Resolve(plugin->module, "ListGetDetectString", &plugin->getDetectString);
     Resolve(plugin->module, "ListGetPreviewBitmapW", &plugin->getPreviewBitmapW);
     Resolve(plugin->module, "ListSetDefaultParams", &plugin->setDefaultParams);
+    Resolve(plugin->module, "ListPrintW", &plugin->printW);
     std::wstring ini = iniPath ? iniPath : L"";
     if (!iniPath) {
         plugin->temporarySettingsFolder = MakeTemporaryFolder();

@@ -18,6 +18,7 @@ struct Plugin {
     void(__stdcall* getDetectString)(char*, int) = nullptr;
     HBITMAP(__stdcall* getPreviewBitmapW)(WCHAR*, int, int, char*, int) = nullptr;
     void(__stdcall* setDefaultParams)(ListDefaultParamStruct*) = nullptr;
+    int(__stdcall* printW)(HWND, WCHAR*, WCHAR*, int, RECT*) = nullptr;
     // A settings folder of the host's own, made when no settings file was named; UnloadPlugin
     // removes it with what the plugin left in it.
     std::wstring temporarySettingsFolder;

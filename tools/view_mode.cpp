@@ -27,6 +27,9 @@
 //   clip <path>               writes the clipboard's PNG to the file; prints clip <bytes>
 //   save <path>               the ToolbarButton::Save button, then the ToolbarButton::Save dialog filled in and confirmed
 //   settings <theme> <0|1>    the ToolbarButton::Settings button, then both controls set and OK
+//   print [printer]           Lister's Print command (ListPrintW) with 10 mm margins, the printer
+//                             named or the default, the print dialog confirmed; prints
+//                             print <result>, and message <text> for a message box it dismissed
 #include "tools/view_mode.h"
 
 #include "tools/plugin.h"
@@ -59,11 +62,18 @@ constexpr int kThemeCombo = 1001;
 constexpr int kCheckerboardBox = 1002;
 constexpr int kSaveNameCombo = 0x47C;
 constexpr int kSaveNameEdit = 0x480;
+// The print dialog's printer list, and the text of a message box.
+constexpr int kPrinterCombo = 0x473;
+constexpr int kMessageText = 0xFFFF;
+// Lister's print margins, in tenths of a millimetre.
+constexpr RECT kPrintMargins = {100, 100, 100, 100};
 
 struct ViewHost {
     Plugin plugin;
     HWND frame = nullptr;
     HWND viewer = nullptr;
+    // The file shown, as the last load or reload named it.
+    std::wstring file;
 };
 
 ViewHost* host = nullptr;
@@ -398,6 +408,50 @@ bool RunInputStep(const std::wstring& verb, std::wistringstream& words, const st
 }
 
 
+// ListPrintW for the viewed file, while another thread confirms the print dialog and dismisses,
+// after printing its text, any message box titled "Print" that follows, until the call returns.
+bool RunPrintStep(const std::wstring& printer)
+{
+    if (!host->plugin.printW)
+        return false;
+    std::atomic<bool> done{false}, finished{false};
+    std::thread driver([&done, &finished] {
+        bool confirmed = false;
+        for (int i = 0; i < 6000 && !done; ++i, Sleep(20)) {
+            WindowSearch search = {L"#32770", L"Print", nullptr};
+            EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+            if (!search.found || !IsWindowEnabled(search.found))
+                continue;
+            Sleep(100);  // let it finish setting up, as a person would
+            if (HWND text = GetDlgItem(search.found, kMessageText)) {
+                wchar_t message[256] = {};
+                GetWindowTextW(text, message, 256);
+                std::printf("message %ls\n", message);
+                PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            } else if (!confirmed && GetDlgItem(search.found, kPrinterCombo)) {
+                confirmed = true;
+                PostMessageW(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
+            // Until it is gone.
+            while (!done && IsWindow(search.found) && IsWindowVisible(search.found))
+                Sleep(20);
+        }
+        finished = true;
+    });
+    std::wstring file = host->file;
+    std::wstring name = printer;
+    RECT margins = kPrintMargins;
+    const int result = CallExport("ListPrintW", host->plugin.printW, host->viewer, &file[0],
+                                  name.empty() ? nullptr : &name[0], 0, &margins);
+    done = true;
+    // The driver reads window titles, which this thread's windows answer: they keep answering.
+    while (!finished)
+        PumpFor(10);
+    driver.join();
+    std::printf("print %d\n", result);
+    return true;
+}
+
 // Writes what the clipboard holds in the registered "PNG" format to the file, as it is.
 bool WriteClipboardPng(const wchar_t* path)
 {
@@ -436,6 +490,7 @@ bool RunStep(const std::wstring& step, int showFlags)
     } else if (verb == L"next") {
         std::wstring file = Trim(step.substr(4));
         const int result = CallExport("ListLoadNextW", host->plugin.loadNextW, host->frame, host->viewer, &file[0], showFlags);
+        host->file = Trim(step.substr(4));
         std::printf("next %d\n", result);
     } else if (verb == L"cmd") {
         int command = 0, parameter = 0;
@@ -448,6 +503,8 @@ bool RunStep(const std::wstring& step, int showFlags)
     } else if (verb == L"clip") {
         const std::wstring target = Trim(step.substr(4));
         return !target.empty() && WriteClipboardPng(target.c_str());
+    } else if (verb == L"print") {
+        return RunPrintStep(Trim(step.substr(5)));
     } else if (verb == L"wait") {
         int milliseconds = 0;
         if (!(words >> milliseconds) || milliseconds < 0)
@@ -527,7 +584,8 @@ int RunView(int argc, wchar_t** argv)
     UpdateWindow(view.frame);
 
     const int showFlags = dark ? lcp_darkmode : 0;
-    std::wstring file = argv[3];
+    view.file = argv[3];
+    std::wstring file = view.file;
     view.viewer = CallExport("ListLoadW", view.plugin.loadW, view.frame, &file[0], showFlags);
     std::printf("load %s\n", view.viewer ? "window" : "none");
     std::fflush(stdout);

@@ -1,6 +1,7 @@
-// The viewer's geometry and zoom arithmetic, and the toolbar's, over the values the window can
-// hand them: results stay in their ranges, zooming about a point keeps that point, and no
-// operation overflows or converts out of range.
+// The viewer's geometry and zoom arithmetic, the toolbar's and a printed page's, over the values
+// the window and the printer can hand them: results stay in their ranges, zooming about a point
+// keeps that point, and no operation overflows or converts out of range.
+#include "export/print_layout.h"
 #include "render/fit.h"
 #include "viewer/label_math.h"
 #include "viewer/pan_math.h"
@@ -191,11 +192,66 @@ void CheckToolbar(FuzzedDataProvider& input)
 
 } // namespace
 
+// A page as any printer may describe it, margins as any host may pass them, any drawing: the
+// drawing lands inside the printable part, its render within the renderer's limit, and the bands
+// cover its rows, and their device rows the target, once each.
+void CheckPrint(FuzzedDataProvider& input)
+{
+    PageGeometry page;
+    page.dpiX = input.ConsumeIntegralInRange(0, 4800);
+    page.dpiY = input.ConsumeIntegralInRange(0, 4800);
+    page.paperWidth = input.ConsumeIntegralInRange(-1, 200000);
+    page.paperHeight = input.ConsumeIntegralInRange(-1, 200000);
+    page.printableLeft = input.ConsumeIntegralInRange(-1, 20000);
+    page.printableTop = input.ConsumeIntegralInRange(-1, 20000);
+    page.printableWidth = input.ConsumeIntegralInRange(-1, 200000);
+    page.printableHeight = input.ConsumeIntegralInRange(-1, 200000);
+    PrintMargins margins;
+    margins.left = input.ConsumeIntegral<int>();
+    margins.top = input.ConsumeIntegral<int>();
+    margins.right = input.ConsumeIntegral<int>();
+    margins.bottom = input.ConsumeIntegral<int>();
+    const PrintRect area = PrintArea(page, margins);
+    if (page.printableWidth <= 0 || page.printableHeight <= 0) {
+        FUZZ_CHECK(area.width == 0 && area.height == 0);
+        return;
+    }
+    FUZZ_CHECK(area.left >= 0 && area.top >= 0 && area.width > 0 && area.height > 0);
+    FUZZ_CHECK(area.left + area.width <= page.printableWidth && area.top + area.height <= page.printableHeight);
+
+    const float width = input.ConsumeFloatingPoint<float>();
+    const float height = input.ConsumeFloatingPoint<float>();
+    const PrintPlacement placement = PlaceOnPage(width, height, area);
+    const PrintRect& target = placement.target;
+    if (!HasUsableSize(width, height)) {
+        FUZZ_CHECK(target.width == 0 && placement.renderWidth == 0);
+        return;
+    }
+    FUZZ_CHECK(target.width >= 1 && target.height >= 1 && (target.width == area.width || target.height == area.height));
+    FUZZ_CHECK(target.left >= area.left && target.left + target.width <= area.left + area.width);
+    FUZZ_CHECK(target.top >= area.top && target.top + target.height <= area.top + area.height);
+    FUZZ_CHECK(placement.renderWidth >= 1 && placement.renderWidth <= std::min(target.width, kMaxRenderSide));
+    FUZZ_CHECK(placement.renderHeight >= 1 && placement.renderHeight <= std::min(target.height, kMaxRenderSide));
+
+    const PrintBandPlan plan =
+        PlanPrintBands(placement.renderWidth, placement.renderHeight, input.ConsumeIntegralInRange<int64_t>(0, 1ll << 40));
+    FUZZ_CHECK(plan.rows >= 1 && plan.count >= 1);
+    FUZZ_CHECK(static_cast<int64_t>(plan.count) * plan.rows >= placement.renderHeight);
+    FUZZ_CHECK(static_cast<int64_t>(plan.count - 1) * plan.rows < placement.renderHeight);
+    const int band = input.ConsumeIntegralInRange(0, plan.count - 1);
+    const int first = band * plan.rows, end = std::min(first + plan.rows, placement.renderHeight);
+    const DeviceRows rows = BandDeviceRows(first, end, placement.renderHeight, target);
+    const DeviceRows next = BandDeviceRows(end, placement.renderHeight, placement.renderHeight, target);
+    FUZZ_CHECK(rows.top >= target.top && rows.top <= rows.bottom && rows.bottom == next.top);
+    FUZZ_CHECK(next.bottom == target.top + target.height);
+    FUZZ_CHECK(BandDeviceRows(0, first, placement.renderHeight, target).bottom == rows.top);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange(0, 7)) {
+        switch (input.ConsumeIntegralInRange(0, 8)) {
         case 0: CheckArea(input); break;
         case 1: CheckScroll(input); break;
         case 2: CheckZoom(input); break;
@@ -203,6 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 4: CheckFit(input); break;
         case 5: CheckPan(input); break;
         case 6: CheckActualSize(input); break;
+        case 7: CheckPrint(input); break;
         default: CheckToolbar(input); break;
         }
     }

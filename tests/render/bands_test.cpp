@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -95,6 +97,50 @@ TEST(Bands, BandedRenderIsTheWholeRenderByteForByte)
             EXPECT_TRUE(SameBytes(whole, banded)) << size.width << "x" << size.height << " in bands of " << rows;
         }
     }
+}
+
+// A slice of rows rendered on its own, as a print band is, against the same rows of the whole
+// render: a slice is the picture moved up, so a pixel may differ by a rounding of its coverage, and
+// no more; one row a slice shows what the slices' edges do (without margins, the clip path's
+// group, which lies wholly below the first rows, was drawn at their left end, and the seams
+// differed by up to 17). A blur reaches across the seams.
+TEST(Bands, RowsOfAPictureAreItsRowsUpToRounding)
+{
+    const std::unique_ptr<lunasvg::Document> document = Load(FeatureDrawing());
+    ASSERT_TRUE(document);
+    BandThreads threads = BandThreadsFor();
+    threads.count = 3;
+    constexpr int kWidth = 1023, kHeight = 645;
+    const lunasvg::Bitmap whole = document->renderToBitmap(kWidth, kHeight, 0);
+    ASSERT_FALSE(whole.isNull());
+    for (int rows : {1, 5, 37, 200, kHeight}) {
+        int largest = 0;
+        int64_t differing = 0;
+        for (int top = 0; top < kHeight; top += rows) {
+            const int count = std::min(rows, kHeight - top);
+            const lunasvg::Bitmap slice = RenderPictureRows(*document, kWidth, kHeight, top, count, 0, threads);
+            ASSERT_FALSE(slice.isNull()) << "rows " << top << " to " << top + count;
+            ASSERT_EQ(slice.height(), count + 2 * kSliceMargin);
+            for (int y = 0; y < count; ++y) {
+                const uint8_t* ours = slice.data() + static_cast<size_t>(y + kSliceMargin) * slice.stride();
+                const uint8_t* theirs = whole.data() + static_cast<size_t>(top + y) * whole.stride();
+                for (int i = 0; i < kWidth * 4; ++i) {
+                    const int difference = std::abs(ours[i] - theirs[i]);
+                    largest = std::max(largest, difference);
+                    differing += difference != 0;
+                }
+            }
+        }
+        EXPECT_LE(largest, 4) << "slices of " << rows << " rows";
+        EXPECT_LE(differing, int64_t(kWidth) * kHeight * 4 / 100) << "slices of " << rows << " rows";
+        if (rows == kHeight) {
+            EXPECT_EQ(differing, 0) << "one slice is the whole render";
+        }
+    }
+    // Rows outside the picture give none.
+    EXPECT_TRUE(RenderPictureRows(*document, kWidth, kHeight, 640, 6, 0, threads).isNull());
+    EXPECT_TRUE(RenderPictureRows(*document, kWidth, kHeight, -1, 6, 0, threads).isNull());
+    EXPECT_TRUE(RenderPictureRows(*document, kWidth, kHeight, 0, 0, 0, threads).isNull());
 }
 
 // A drawing nested as deep as lunasvg allows renders its bands on threads with room for it.

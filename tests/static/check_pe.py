@@ -20,6 +20,8 @@ EXPECTED_EXPORTS = {
     "ListGetDetectString",
     "ListGetPreviewBitmapW",
     "ListSetDefaultParams",
+    "ListPrint",
+    "ListPrintW",
 }
 
 # Windows system DLLs a plugin may import; anything else would have to ship beside it.
