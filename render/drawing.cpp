@@ -4,25 +4,30 @@
 #include "render/fit.h"
 #include "render/source.h"
 
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const PictureRequest& request,
-                              int* pictureWidth, int* pictureHeight, const BandThreads& threads, DrawingSize* natural)
+std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, DrawingSize* natural)
 {
     std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size);
     bytes.reset();
+    // Whatever the picture is for: a drawing without a usable size shows nothing, so it gives
+    // nothing either (the file may have changed since it was shown).
+    if (!document || !HasUsableSize(document->width(), document->height()))
+        return nullptr;
+    if (natural)
+        *natural = {document->width(), document->height()};
+    return document;
+}
+
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const PictureRequest& request,
+                              int* pictureWidth, int* pictureHeight, const BandThreads& threads, DrawingSize* natural)
+{
+    DrawingSize own;
+    const std::unique_ptr<lunasvg::Document> document = ParseDrawing(std::move(bytes), size, &own);
     if (!document)
         return {};
-
-    const float width = document->width();
-    const float height = document->height();
-    // An export or a copy tests it too: a drawing without a usable size shows nothing, so it gives
-    // nothing either (the file may have changed since it was shown).
-    if (!HasUsableSize(width, height))
-        return {};
-
     if (natural)
-        *natural = {width, height};
+        *natural = own;
     const FittedSize picture = request.exact ? FittedSize{request.width, request.height}
-                                             : FitToBox(width, height, request.width, request.height,
+                                             : FitToBox(own.width, own.height, request.width, request.height,
                                                         request.allowEnlarge);
     *pictureWidth = picture.width;
     *pictureHeight = picture.height;

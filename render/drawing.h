@@ -11,7 +11,13 @@
 
 #include <lunasvg.h>
 
-// Parses the bytes (freed once parsed) and renders the drawing as the request asks: fitted into the
+// Parses the bytes (freed once parsed): the document when it parses with a usable size (see
+// HasUsableSize), which is written into natural when given; none otherwise. lunasvg's containers
+// may throw when memory runs out; callers catch that.
+std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size,
+                                                DrawingSize* natural = nullptr);
+
+// Parses the bytes as ParseDrawing does and renders the drawing as the request asks: fitted into the
 // box (see FitToBox), or at exactly the request's size, over its background. A null bitmap when there
 // is no picture: no parse, no finite positive size, or a side that is not 1 to kMaxRenderSide. The
 // picture's size, and the drawing's own size into natural when given, are written once the drawing

@@ -1,4 +1,4 @@
-// From an SVG file to pixels, for the display and thumbnails, the export and the clipboard.
+// From an SVG file to pixels, for the display and thumbnails, the export, the clipboard and printing.
 #include "render/raster.h"
 
 #include "render/band_threads.h"
@@ -8,6 +8,9 @@
 #include "render/source_file.h"
 
 #include <lunasvg.h>
+
+#include <algorithm>
+#include <new>
 
 BITMAPINFO DisplayBitmapInfo(int width, int height)
 {
@@ -62,6 +65,37 @@ lunasvg::Bitmap RenderFile(const wchar_t* path, const PictureRequest& request, i
     return rendered;
 }
 
+// The picture's bands rendered and handed to the target in turn; false when a band gave no rows
+// or the target stopped.
+bool RenderBandsFor(const lunasvg::Document& document, const BandedPicture& picture, COLORREF background,
+                    BandTarget& target, const BandThreads& threads)
+{
+    const int width = picture.width, height = picture.height;
+    if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide || picture.bandRows <= 0)
+        return false;
+    const int bandRows = std::min(picture.bandRows, height);
+    // The 24-bit rows of one band and the row after it, reused by every band.
+    const size_t stride = DisplayRowStride(width);
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[stride * (static_cast<size_t>(bandRows) + 1)]);
+    if (!rows)
+        return false;
+    static_assert(kSliceMargin >= 1, "the row after a band comes from the margin below its slice");
+    for (int top = 0; top < height; top += bandRows) {
+        const int count = std::min(bandRows, height - top);
+        const int drawn = count + (top + count < height ? 1 : 0);
+        // Transparent, then laid on the background.
+        const lunasvg::Bitmap rendered = RenderPictureRows(document, width, height, top, count, 0, threads);
+        if (rendered.isNull())
+            return false;
+        CompositePremultipliedToDisplay(rendered.data() + static_cast<size_t>(kSliceMargin) * rendered.stride(),
+                                        static_cast<size_t>(rendered.stride()), rows.get(), stride, width, drawn,
+                                        background, false, false);
+        if (!target.Take({rows.get(), stride, width, height, top, count, drawn}))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
@@ -89,4 +123,23 @@ Picture RenderFilePicture(const wchar_t* path, const PictureRequest& request)
 {
     int width = 0, height = 0;
     return Picture(RenderFile(path, request, &width, &height, nullptr));
+}
+
+bool RenderFileInBands(const wchar_t* path, COLORREF background, BandTarget& target, const BandThreads* threads)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
+    if (!bytes)
+        return false;
+    const BandThreads bandThreads = threads ? *threads : BandThreadsFor();
+    bool rendered = false;
+    auto render = [&] {
+        DrawingSize natural;
+        const std::unique_ptr<lunasvg::Document> document = ParseDrawing(std::move(bytes), size, &natural);
+        BandedPicture picture;
+        if (!document || !target.Begin(natural, &picture))
+            return;
+        rendered = target.End(RenderBandsFor(*document, picture, background, target, bandThreads));
+    };
+    return RunOnRenderStack(render) && rendered;
 }
