@@ -32,8 +32,9 @@ bool DrawInBands(HDC dc, const wchar_t* sourcePath, const PrintPlacement& placem
 // Prints the SVG file at sourcePath as a one-page job named jobName on the printer's device
 // context, the drawing fitted into the area that the margins (tenths of a millimetre from the
 // sheet's edges) leave of the printable part, centred. The file is read and rendered as the
-// display's drawings are, on a stack with room for it. True once the device context took the whole job; false for a file that gives no picture
-// (no job is started then) and whenever the printer refuses a step (the job is aborted).
+// display's drawings are, on a stack with room for it. True once the device context took the whole
+// job; false for a file that gives no picture (no job is started then) and whenever the printer
+// refuses a step (the job is aborted).
 bool PrintDrawing(HDC printer, const wchar_t* sourcePath, const wchar_t* jobName, const PrintMargins& margins,
                   int64_t bandBytes = kPrintBandBytes);
 
