@@ -174,35 +174,60 @@ void font_kerning_release(font_kerning_t* kerning)
     kerning->count = 0;
 }
 
-static int32_t coverage_index(const font_tables_t* font, uint64_t coverage, uint32_t glyph)
+/* The index of the record that starts with key among count records of size bytes from first,
+   sorted by that key (16 bits, or 32 when wide); -1 when none does. */
+static int32_t find_record(const font_tables_t* font, uint64_t first, int32_t count, uint32_t size, bool wide,
+                           uint32_t key)
 {
-    const uint32_t format = read_u16(font, coverage);
-    const int32_t count = (int32_t)read_u16(font, coverage + 2);
     int32_t l = 0;
     int32_t r = count - 1;
     while(l <= r) {
         const int32_t m = (l + r) >> 1;
-        if(format == 1) {
-            const uint32_t id = read_u16(font, coverage + 4 + 2 * (uint64_t)m);
-            if(glyph < id) {
-                r = m - 1;
-            } else if(glyph > id) {
-                l = m + 1;
-            } else {
-                return m;
-            }
-        } else if(format == 2) {
-            const uint64_t range = coverage + 4 + 6 * (uint64_t)m;
-            if(glyph < read_u16(font, range)) {
-                r = m - 1;
-            } else if(glyph > read_u16(font, range + 2)) {
-                l = m + 1;
-            } else {
-                return (int32_t)(read_u16(font, range + 4) + glyph - read_u16(font, range));
-            }
+        const uint64_t record = first + size * (uint64_t)m;
+        const uint32_t found = wide ? read_u32(font, record) : read_u16(font, record);
+        if(key < found) {
+            r = m - 1;
+        } else if(key > found) {
+            l = m + 1;
         } else {
-            break;
+            return m;
         }
+    }
+
+    return -1;
+}
+
+/* The range record (first glyph, last glyph, a value) among count of them from first, sorted,
+   that holds the glyph: its offset, or 0 when none does. */
+static uint64_t find_range(const font_tables_t* font, uint64_t first, int32_t count, uint32_t glyph)
+{
+    int32_t l = 0;
+    int32_t r = count - 1;
+    while(l <= r) {
+        const int32_t m = (l + r) >> 1;
+        const uint64_t range = first + 6 * (uint64_t)m;
+        if(glyph < read_u16(font, range)) {
+            r = m - 1;
+        } else if(glyph > read_u16(font, range + 2)) {
+            l = m + 1;
+        } else {
+            return range;
+        }
+    }
+
+    return 0;
+}
+
+static int32_t coverage_index(const font_tables_t* font, uint64_t coverage, uint32_t glyph)
+{
+    const uint32_t format = read_u16(font, coverage);
+    const int32_t count = (int32_t)read_u16(font, coverage + 2);
+    if(format == 1)
+        return find_record(font, coverage + 4, count, 2, false, glyph);
+    if(format == 2) {
+        const uint64_t range = find_range(font, coverage + 4, count, glyph);
+        if(range)
+            return (int32_t)(read_u16(font, range + 4) + glyph - read_u16(font, range));
     }
 
     return -1;
@@ -217,19 +242,9 @@ static uint32_t glyph_class(const font_tables_t* font, uint64_t classdef, uint32
         if(glyph >= start && glyph < start + count)
             return read_u16(font, classdef + 6 + 2 * (uint64_t)(glyph - start));
     } else if(format == 2) {
-        int32_t l = 0;
-        int32_t r = (int32_t)read_u16(font, classdef + 2) - 1;
-        while(l <= r) {
-            const int32_t m = (l + r) >> 1;
-            const uint64_t range = classdef + 4 + 6 * (uint64_t)m;
-            if(glyph < read_u16(font, range)) {
-                r = m - 1;
-            } else if(glyph > read_u16(font, range + 2)) {
-                l = m + 1;
-            } else {
-                return read_u16(font, range + 4);
-            }
-        }
+        const uint64_t range = find_range(font, classdef + 4, (int32_t)read_u16(font, classdef + 2), glyph);
+        if(range)
+            return read_u16(font, range + 4);
     }
 
     /* A glyph that no range names is of class 0. */
@@ -264,23 +279,11 @@ static bool gpos_pair(const font_tables_t* font, uint64_t subtable, uint32_t lef
             return false;
         const uint64_t set = subtable + read_u16(font, subtable + 10 + 2 * (uint64_t)index);
         const uint32_t record_size = 2 + size1 + size2;
-        int32_t l = 0;
-        int32_t r = (int32_t)read_u16(font, set) - 1;
-        while(l <= r) {
-            const int32_t m = (l + r) >> 1;
-            const uint64_t record = set + 2 + record_size * (uint64_t)m;
-            const uint32_t second = read_u16(font, record);
-            if(right < second) {
-                r = m - 1;
-            } else if(right > second) {
-                l = m + 1;
-            } else {
-                *value = has_advance ? read_s16(font, record + 2 + advance) : 0;
-                return true;
-            }
-        }
-
-        return false;
+        const int32_t found = find_record(font, set + 2, (int32_t)read_u16(font, set), record_size, false, right);
+        if(found < 0)
+            return false;
+        *value = has_advance ? read_s16(font, set + 2 + record_size * (uint64_t)found + 2 + advance) : 0;
+        return true;
     }
 
     if(format == 2) {
@@ -300,23 +303,10 @@ static bool gpos_pair(const font_tables_t* font, uint64_t subtable, uint32_t lef
 
 static int32_t kern_table_pair(const font_tables_t* font, uint64_t subtable, uint32_t left, uint32_t right)
 {
-    const uint32_t needle = left << 16 | right;
-    int32_t l = 0;
-    int32_t r = (int32_t)read_u16(font, subtable) - 1;
-    while(l <= r) {
-        const int32_t m = (l + r) >> 1;
-        const uint64_t pair = subtable + 8 + 6 * (uint64_t)m;
-        const uint32_t straw = read_u32(font, pair);
-        if(needle < straw) {
-            r = m - 1;
-        } else if(needle > straw) {
-            l = m + 1;
-        } else {
-            return read_s16(font, pair + 4);
-        }
-    }
-
-    return 0;
+    /* The pairs: the left glyph and the right one as one 32-bit key, then the value. */
+    const int32_t found =
+        find_record(font, subtable + 8, (int32_t)read_u16(font, subtable), 6, true, left << 16 | right);
+    return found < 0 ? 0 : read_s16(font, subtable + 8 + 6 * (uint64_t)found + 4);
 }
 
 int32_t font_tables_kerning(const font_tables_t* font, const font_kerning_t* kerning, uint32_t left, uint32_t right)
