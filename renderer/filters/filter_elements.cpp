@@ -288,6 +288,29 @@ void saturateMatrix(float s, float m[20])
     std::copy(values, values + 20, m);
 }
 
+// The colour rows of grayscale() and sepia() at their full amount.
+// clang-format off
+constexpr float kGrayscale[9] = {0.2126f, 0.7152f, 0.0722f,
+                                 0.2126f, 0.7152f, 0.0722f,
+                                 0.2126f, 0.7152f, 0.0722f};
+constexpr float kSepia[9] = {0.393f, 0.769f, 0.189f,
+                             0.349f, 0.686f, 0.168f,
+                             0.272f, 0.534f, 0.131f};
+// clang-format on
+
+// The colour matrix between full (its 3 x 3 colour rows) and the identity, inv of the way to the
+// identity: full + (identity - full) * inv, alpha unchanged.
+void mixWithIdentity(const float (&full)[9], float inv, float m[20])
+{
+    std::fill(m, m + 20, 0.f);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const float f = full[row * 3 + column];
+            m[row * 5 + column] = row == column ? f + (1.f - f) * inv : f - f * inv;
+        }
+    m[18] = 1.f;
+}
+
 void hueRotateMatrix(float degrees, float m[20])
 {
     const double radians = degrees * 3.14159265358979323846 / 180.0;
@@ -787,28 +810,14 @@ void functionStep(const FilterEntry& entry, FilterStep& step, const Builder& b)
         copyColor(entry.color, 1.f, step.color);
         break;
     }
-    case FilterFunction::Grayscale: {
+    case FilterFunction::Grayscale:
         step.kind = FilterStepKind::ColorMatrix;
-        // clang-format off
-        const float m[20] = {0.2126f + 0.7874f * inv, 0.7152f - 0.7152f * inv, 0.0722f - 0.0722f * inv, 0, 0,
-                             0.2126f - 0.2126f * inv, 0.7152f + 0.2848f * inv, 0.0722f - 0.0722f * inv, 0, 0,
-                             0.2126f - 0.2126f * inv, 0.7152f - 0.7152f * inv, 0.0722f + 0.9278f * inv, 0, 0,
-                             0, 0, 0, 1, 0};
-        // clang-format on
-        std::copy(m, m + 20, step.matrix);
+        mixWithIdentity(kGrayscale, inv, step.matrix);
         break;
-    }
-    case FilterFunction::Sepia: {
+    case FilterFunction::Sepia:
         step.kind = FilterStepKind::ColorMatrix;
-        // clang-format off
-        const float m[20] = {0.393f + 0.607f * inv, 0.769f - 0.769f * inv, 0.189f - 0.189f * inv, 0, 0,
-                             0.349f - 0.349f * inv, 0.686f + 0.314f * inv, 0.168f - 0.168f * inv, 0, 0,
-                             0.272f - 0.272f * inv, 0.534f - 0.534f * inv, 0.131f + 0.869f * inv, 0, 0,
-                             0, 0, 0, 1, 0};
-        // clang-format on
-        std::copy(m, m + 20, step.matrix);
+        mixWithIdentity(kSepia, inv, step.matrix);
         break;
-    }
     case FilterFunction::Saturate:
         step.kind = FilterStepKind::ColorMatrix;
         saturateMatrix(a, step.matrix);
