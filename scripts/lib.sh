@@ -105,9 +105,10 @@ lane_toolchain() {
     esac
 }
 
-# The lane's plugin and stand-in host in dist/.
+# The lane's plugin, stand-in host and benchmark program in dist/.
 lane_plugin() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra.wlx" || printf '%s' "$DIST/lumetra.wlx64"; }
 lane_host() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra-host32.exe" || printf '%s' "$DIST/lumetra-host.exe"; }
+lane_bench() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra-bench32.exe" || printf '%s' "$DIST/lumetra-bench.exe"; }
 
 # Lanes that with_display starts Wine for; a script that needs one lane only says so.
 LUMETRA_LANES="${LUMETRA_LANES:-x64 x86}"
