@@ -3,6 +3,7 @@
 
 #include "render/composite.h"
 #include "render/source_file.h"
+#include "tests/support/composite_straight.h"
 
 #include <lunasvg.h>
 

@@ -3,7 +3,7 @@
 
 #include "base/lister_api.h"
 #include "export/clipboard_image.h"
-#include "export/export_image.h"
+#include "render/raster.h"
 #include "viewer/viewer_ops.h"
 
 #include <windows.h>
@@ -230,12 +230,12 @@ int RunCopy(const std::vector<BenchFile>& files, const BenchOptions& options)
         size_t pngBytes = 0;
         for (int round = 0; round < size.rounds; ++round) {
             double start = Now();
-            const lunasvg::Bitmap bitmap = RenderAtSize(file.path.c_str(), size.width, size.height);
+            const Picture picture = RenderFilePicture(file.path.c_str(), ExactPicture(size.width, size.height));
             render.push_back(Now() - start);
-            if (bitmap.isNull())
+            if (picture.empty())
                 break;
             start = Now();
-            pngBytes = EncodePngForClipboard(bitmap.data(), size.width, size.height, bitmap.stride()).size();
+            pngBytes = EncodePngForClipboard(picture.data(), size.width, size.height, picture.stride()).size();
             encode.push_back(Now() - start);
             start = Now();
             const bool copied = CopyImageToClipboard(nullptr, file.path.c_str(), size.width, size.height);

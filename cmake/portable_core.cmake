@@ -7,10 +7,10 @@ set(LUMETRA_PORTABLE_SOURCES
     render/bands.cpp
     render/cancel.cpp
     render/composite.cpp
-    render/composite_straight.cpp
     render/drawing.cpp
     render/fit.cpp
     render/gzip.cpp
+    render/picture.cpp
     render/scale.cpp
     render/source.cpp
     settings/settings_values.cpp

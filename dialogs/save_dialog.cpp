@@ -1,13 +1,9 @@
 // Save Image As: the Save dialog for a drawing, and the name rules it follows.
 #include "dialogs/save_dialog.h"
 
-#include "base/wait_cursor.h"
-#include "export/export_image.h"
-
 #include <commdlg.h>
 
 #include <cwchar>
-#include <string>
 
 namespace {
 
@@ -59,13 +55,9 @@ ExportFormat ExportFormatFor(const wchar_t* chosenPath, unsigned extensionOffset
     return ExportFormat::Unsupported;
 }
 
-void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
+bool ChooseSaveTarget(HWND owner, const wchar_t* sourcePath, SaveTarget* target)
 {
-    // The caller's strings may change while the dialog runs its message loop: the window may
-    // render anew or load another file meanwhile. The export works from a copy of the whole name.
-    const std::wstring source(sourcePath);
-
-    SaveProposal proposal = ProposeSaveName(source.c_str());
+    SaveProposal proposal = ProposeSaveName(sourcePath);
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
@@ -80,20 +72,21 @@ void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height)
     if (!GetSaveFileNameW(&dialog)) {
         if (CommDlgExtendedError() != 0)
             ShowSaveError(owner, L"Could not open the Save Image As dialog.");
-        return;
+        return false;
     }
 
     // The extension typed decides, whichever filter entry was picked.
     const ExportFormat format = ExportFormatFor(proposal.name, dialog.nFileExtension);
     if (format == ExportFormat::Unsupported) {
         ShowSaveError(owner, L"Use a .png, .jpg, or .jpeg filename.");
-        return;
+        return false;
     }
-    bool saved = false;
-    {
-        const WaitCursor wait;
-        saved = ExportImage(source.c_str(), proposal.name, width, height, format == ExportFormat::Jpeg);
-    }
-    if (!saved)
-        ShowSaveError(owner, L"Could not save the image to the selected file.");
+    wmemcpy(target->path, proposal.name, kPathLength);
+    target->format = format;
+    return true;
+}
+
+void ReportSaveFailure(HWND owner)
+{
+    ShowSaveError(owner, L"Could not save the image to the selected file.");
 }

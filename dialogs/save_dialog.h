@@ -1,4 +1,5 @@
-// Save Image As: the Save dialog for a drawing, and the name rules it follows.
+// Save Image As: the Save dialog for a drawing, and the name rules it follows. The dialog only
+// chooses; the viewer's operation exports.
 #pragma once
 
 #include "base/paths.h"
@@ -24,6 +25,16 @@ SaveProposal ProposeSaveName(const wchar_t* sourcePath);
 // extensionOffset on (the dialog's nFileExtension; 0 means the name ended in a dot), any case.
 ExportFormat ExportFormatFor(const wchar_t* chosenPath, unsigned extensionOffset);
 
-// Asks for a file name and saves the drawing at sourcePath rendered anew at width x height;
-// failures are told in a message box owned by owner.
-void SaveImageAs(HWND owner, const wchar_t* sourcePath, int width, int height);
+// What the user chose to save as: the file, and the format its extension names.
+struct SaveTarget {
+    wchar_t path[kPathLength] = {};
+    ExportFormat format = ExportFormat::Unsupported;
+};
+
+// Asks for a file name for the drawing at sourcePath, starting in its folder with its name. True
+// with a target of a format we write; false when the user cancels, or after telling in a message
+// box owned by owner that the dialog could not open or the name ends in another extension.
+bool ChooseSaveTarget(HWND owner, const wchar_t* sourcePath, SaveTarget* target);
+
+// Tells in a message box owned by owner that the image could not be saved to the chosen file.
+void ReportSaveFailure(HWND owner);

@@ -2,8 +2,8 @@
 // white.
 #include "export/clipboard_image.h"
 
-#include "export/export_image.h"
 #include "render/composite.h"
+#include "render/raster.h"
 
 #include <zlib.h>
 
@@ -49,9 +49,9 @@ HGLOBAL GlobalCopy(const void* data, size_t size)
 
 // A bottom-up 32-bit DIB of the pixels composited over white, its fourth bytes 255, as CF_DIB
 // holds it.
-HGLOBAL DibOverWhite(const lunasvg::Bitmap& bitmap)
+HGLOBAL DibOverWhite(const Picture& picture)
 {
-    const int width = bitmap.width(), height = bitmap.height();
+    const int width = picture.width(), height = picture.height();
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(header);
@@ -80,7 +80,7 @@ HGLOBAL DibOverWhite(const lunasvg::Bitmap& bitmap)
         return nullptr;
     }
     for (int y = 0; y < height; ++y) {
-        const uint8_t* source = bitmap.data() + static_cast<size_t>(y) * bitmap.stride();
+        const uint8_t* source = picture.data() + static_cast<size_t>(y) * picture.stride();
         CompositePremultipliedToDisplay(source, 0, row.data(), 0, width, 1, 0xFFFFFF, false, false);
         uint8_t* d = target + sizeof(header) + static_cast<size_t>(height - 1 - y) * rowBytes;
         for (int x = 0; x < width; ++x, d += 4) {
@@ -184,14 +184,14 @@ std::string EncodePngForClipboard(const uint8_t* pixels, int width, int height, 
 
 bool CopyImageToClipboard(HWND owner, const wchar_t* sourcePath, int width, int height)
 {
-    const lunasvg::Bitmap bitmap = RenderAtSize(sourcePath, width, height);
-    if (bitmap.isNull())
+    const Picture picture = RenderFilePicture(sourcePath, ExactPicture(width, height));
+    if (picture.empty())
         return false;
     const UINT pngFormat = RegisterClipboardFormatW(L"PNG");
-    HGLOBAL dib = DibOverWhite(bitmap);
+    HGLOBAL dib = DibOverWhite(picture);
     HGLOBAL png = nullptr;
     {
-        const std::string encoded = EncodePngForClipboard(bitmap.data(), width, height, bitmap.stride());
+        const std::string encoded = EncodePngForClipboard(picture.data(), width, height, picture.stride());
         if (!encoded.empty())
             png = GlobalCopy(encoded.data(), encoded.size());
     }

@@ -2,16 +2,11 @@
 #include "export/export_image.h"
 
 #include "base/paths.h"
-#include "render/band_threads.h"
-#include "render/fit.h"
-#include "render/large_stack.h"
-#include "render/source_file.h"
+#include "render/raster.h"
 
 #include <windows.h>
 
 #include <io.h>
-#include <lunasvg.h>
-#include <plutovg.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -38,35 +33,11 @@ bool TargetFolder(const wchar_t* targetPath, wchar_t (&folder)[kPathLength])
     return true;
 }
 
-lunasvg::Bitmap RenderForExport(const wchar_t* sourcePath, int width, int height, uint32_t background)
-{
-    std::unique_ptr<lunasvg::Document> document = LoadSourceDocument(sourcePath);
-    if (!document)
-        return {};
-    // The same test as the display's: a drawing without a usable size shows nothing, so it exports
-    // nothing either (the file may have changed since it was shown).
-    if (!HasUsableSize(document->width(), document->height()))
-        return {};
-    return RenderPicture(*document, width, height, background, BandThreadsFor());
-}
-
-lunasvg::Bitmap RenderOnRenderStack(const wchar_t* sourcePath, int width, int height, uint32_t background)
-{
-    if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
-        return {};
-    lunasvg::Bitmap bitmap;
-    auto render = [&] { bitmap = RenderForExport(sourcePath, width, height, background); };
-    RunOnRenderStack(render);
-    return bitmap;
-}
-
 // Encodes into the open stream and closes it; true only if every byte reached the file.
-bool EncodeAndClose(FILE* stream, const lunasvg::Bitmap& bitmap, bool asJpeg)
+bool EncodeAndClose(FILE* stream, Picture& picture, bool asJpeg)
 {
-    // Both encoders convert the pixels to RGBA in place and back afterwards.
-    const bool encoded = asJpeg ? plutovg_surface_write_to_jpg_stream(bitmap.surface(), FileWriteCallback, stream,
-                                                                      kJpegQuality)
-                                : bitmap.writeToPng(FileWriteCallback, stream);
+    const bool encoded = asJpeg ? picture.WriteJpeg(FileWriteCallback, stream, kJpegQuality)
+                                : picture.WritePng(FileWriteCallback, stream);
     // The buffer is emptied here rather than by fclose so that a failed last write shows in the error
     // indicator: a close whose flush fails is not reported by every C run-time (Wine's returns 0).
     // The data goes to the disk before the move, which is only a rename in the file system's journal:
@@ -79,11 +50,6 @@ bool EncodeAndClose(FILE* stream, const lunasvg::Bitmap& bitmap, bool asJpeg)
 
 } // namespace
 
-lunasvg::Bitmap RenderAtSize(const wchar_t* sourcePath, int width, int height)
-{
-    return RenderOnRenderStack(sourcePath, width, height, kPngBackground);
-}
-
 void FileWriteCallback(void* context, void* data, int size)
 {
     if (size > 0)
@@ -92,10 +58,6 @@ void FileWriteCallback(void* context, void* data, int size)
 
 bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width, int height, bool asJpeg)
 {
-    // lunasvg fills in a side that is not positive from the drawing's proportions: that would be an
-    // image of a size nobody chose. Larger than any rendering the viewer makes is refused too.
-    if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide)
-        return false;
     wchar_t folder[kPathLength];
     if (!TargetFolder(targetPath, folder))
         return false;
@@ -103,15 +65,15 @@ bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width
     // GetTempFileNameW writes up to MAX_PATH characters.
     wchar_t tempPath[MAX_PATH];
     {
-        const lunasvg::Bitmap bitmap =
-            RenderOnRenderStack(sourcePath, width, height, asJpeg ? kJpegBackground : kPngBackground);
-        if (bitmap.isNull())
+        Picture picture =
+            RenderFilePicture(sourcePath, ExactPicture(width, height, asJpeg ? kJpegBackground : kPngBackground));
+        if (picture.empty())
             return false;
         // Beside the target, so that the final move is a rename within one volume.
         if (!GetTempFileNameW(folder, L"svg", 0, tempPath))
             return false;
         FILE* stream = _wfopen(tempPath, L"wb");
-        if (!stream || !EncodeAndClose(stream, bitmap, asJpeg)) {
+        if (!stream || !EncodeAndClose(stream, picture, asJpeg)) {
             DeleteFileW(tempPath);
             return false;
         }

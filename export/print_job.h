@@ -3,13 +3,12 @@
 #pragma once
 
 #include "export/print_layout.h"
-#include "render/bands.h"
 
 #include <windows.h>
 
 #include <cstdint>
 
-#include <lunasvg.h>
+struct BandThreads;
 
 // Memory the rows of one band may take (rendering and the 24-bit rows handed to the printer): 400
 // rows of an A4 page at 600 dpi within 10 mm margins, 4486 pixels wide. Printing such a page
@@ -21,19 +20,21 @@ constexpr int64_t kPrintBandBytes = 12 << 20;
 // The page of the device context: its resolution, its sheet and the part of it the device reaches.
 PageGeometry PageGeometryOf(HDC dc);
 
-// Draws the document rendered at placement's render size onto the device context, over white,
+// Draws the SVG file rendered at placement's render size onto the device context, over white,
 // band by band, each band's rows stretched (1:1 when the render size is the target's) onto their
 // share of the target and one row beyond, which the next band covers: no band's rows take more
-// than bandBytes and a row. True when every band reached the device context; false when a band
-// gave no picture or the device context refused it.
-bool DrawInBands(HDC dc, const lunasvg::Document& document, const PrintPlacement& placement, int64_t bandBytes,
-                 const BandThreads& threads);
+// than bandBytes and a row. The bands render on the threads given, by default this system's. True
+// when every band reached the device context; false when the file gives no drawing, a band gave no
+// picture or the device context refused it.
+bool DrawInBands(HDC dc, const wchar_t* sourcePath, const PrintPlacement& placement, int64_t bandBytes,
+                 const BandThreads* threads = nullptr);
 
 // Prints the SVG file at sourcePath as a one-page job named jobName on the printer's device
 // context, the drawing fitted into the area that the margins (tenths of a millimetre from the
-// sheet's edges) leave of the printable part, centred. The file is read and rendered on a large
-// stack. True once the device context took the whole job; false for a file that gives no picture
-// (no job is started then) and whenever the printer refuses a step (the job is aborted).
+// sheet's edges) leave of the printable part, centred. The file is read and rendered as the
+// display's drawings are, on a stack with room for it. True once the device context took the whole
+// job; false for a file that gives no picture (no job is started then) and whenever the printer
+// refuses a step (the job is aborted).
 bool PrintDrawing(HDC printer, const wchar_t* sourcePath, const wchar_t* jobName, const PrintMargins& margins,
                   int64_t bandBytes = kPrintBandBytes);
 

@@ -1,4 +1,5 @@
-// Compositing rendered pixels, straight or premultiplied, into an opaque 24-bit top-down display buffer.
+// Compositing rendered pixels, premultiplied as lunasvg leaves them, into an opaque 24-bit top-down
+// display buffer.
 #pragma once
 
 #include <cstddef>
@@ -30,18 +31,15 @@ inline uint8_t CheckerGrey(int x, int y, bool dark, int cell = kCheckerCell)
     return odd ? 192 : 255;
 }
 
-// One pass over width x height pixels: src holds R, G, B, A bytes with straight colour, rows
-// srcStride bytes apart; dst receives B, G, R bytes, rows dstStride bytes apart, and nothing
-// behind a row's last pixel is written. Each channel is (s * a + b * (255 - a)) / 255, truncated,
-// over backgroundColor (0x00BBGGRR) or, when checkerboard is set, over the checker grey of the
-// pixel's cell, whose side is checkerCell pixels (see CheckerCellSide).
-void CompositeToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                        int height, uint32_t backgroundColor, bool checkerboard, bool dark,
-                        int checkerCell = kCheckerCell);
-
-// The same over pixels as lunasvg renders them: B, G, R, A bytes with colour premultiplied by alpha.
-// The result is exactly CompositeToDisplay's after Bitmap::convertToRGBA (each colour straightened to
-// c * 255 / a, truncated, and kept to its low byte), without that extra pass over the rendering.
+// One pass over width x height pixels as lunasvg renders them: src holds B, G, R, A bytes with colour
+// premultiplied by alpha, rows srcStride bytes apart; dst receives B, G, R bytes, rows dstStride bytes
+// apart, and nothing behind a row's last pixel is written. Each colour is straightened to c * 255 / a,
+// truncated and kept to its low byte, as Bitmap::convertToRGBA does, then each channel is
+// (s * a + b * (255 - a)) / 255, truncated, over backgroundColor (0x00BBGGRR) or, when checkerboard is
+// set, over the checker grey of the pixel's cell, whose side is checkerCell pixels (see
+// CheckerCellSide): exactly what the straight compositor the tests hold it to
+// (tests/support/composite_straight.h) gives after Bitmap::convertToRGBA, without that extra pass
+// over the rendering.
 void CompositePremultipliedToDisplay(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
                                      int height, uint32_t backgroundColor, bool checkerboard, bool dark,
                                      int checkerCell = kCheckerCell);
@@ -57,11 +55,8 @@ void CompositePremultipliedRowsToDisplay(const uint8_t* src, size_t srcStride, u
 // truncated and kept to its low byte, as Bitmap::convertToRGBA stores it. Shared read-only.
 const uint8_t* StraightColourTable();
 
-// Both without SIMD: what the two do where SSE2 is missing and at the ends of rows. Declared here so
+// The same without SIMD: what it does where SSE2 is missing and at the ends of rows. Declared here so
 // that tests hold every path to the formula.
-void CompositeToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, int width,
-                              int height, uint32_t backgroundColor, bool checkerboard, bool dark,
-                              int checkerCell = kCheckerCell);
 void CompositePremultipliedToDisplayScalar(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
                                            int width, int height, uint32_t backgroundColor, bool checkerboard,
                                            bool dark, int checkerCell = kCheckerCell);

@@ -1,30 +1,40 @@
-// A drawing parsed and rendered at its fitted size, with lunasvg alone.
+// A drawing parsed and rendered, fitted into a box or at an exact size, with lunasvg alone.
 #include "render/drawing.h"
 
 #include "render/fit.h"
 #include "render/source.h"
 
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth,
-                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge,
-                              const BandThreads& threads, DrawingSize* natural)
+std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, DrawingSize* natural)
 {
     std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size);
     bytes.reset();
+    // Whatever the picture is for: a drawing without a usable size shows nothing, so it gives
+    // nothing either (the file may have changed since it was shown).
+    if (!document || !HasUsableSize(document->width(), document->height()))
+        return nullptr;
+    if (natural)
+        *natural = {document->width(), document->height()};
+    return document;
+}
+
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const PictureRequest& request,
+                              int* pictureWidth, int* pictureHeight, const BandThreads& threads, DrawingSize* natural)
+{
+    DrawingSize own;
+    const std::unique_ptr<lunasvg::Document> document = ParseDrawing(std::move(bytes), size, &own);
     if (!document)
         return {};
-
-    const float width = document->width();
-    const float height = document->height();
-    if (!HasUsableSize(width, height))
-        return {};
-
     if (natural)
-        *natural = {width, height};
-    const FittedSize fitted = FitToBox(width, height, boxWidth, boxHeight, allowEnlarge);
-    *fittedWidth = fitted.width;
-    *fittedHeight = fitted.height;
-    // lunasvg would derive a missing side from the aspect ratio; an empty side means no picture.
-    if (fitted.width <= 0 || fitted.height <= 0)
+        *natural = own;
+    const FittedSize picture = request.exact ? FittedSize{request.width, request.height}
+                                             : FitToBox(own.width, own.height, request.width, request.height,
+                                                        request.allowEnlarge);
+    *pictureWidth = picture.width;
+    *pictureHeight = picture.height;
+    // lunasvg would derive a missing side from the aspect ratio; an empty side means no picture, and
+    // so does a larger one than any rendering the viewer makes (only an exact size can ask for one).
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > kMaxRenderSide ||
+        picture.height > kMaxRenderSide)
         return {};
-    return RenderPicture(*document, fitted.width, fitted.height, 0, threads);
+    return RenderPicture(*document, picture.width, picture.height, request.background, threads);
 }

@@ -1,5 +1,5 @@
-// A drawing parsed and rendered at its fitted size, with lunasvg alone: no system call, so it
-// builds for any platform.
+// A drawing parsed and rendered, fitted into a box or at an exact size, with lunasvg alone: no system
+// call, so it builds for any platform.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,22 @@
 
 #include "render/bands.h"
 #include "render/fit.h"
+#include "render/picture.h"
 
 #include <lunasvg.h>
 
-// Parses the bytes (freed once parsed) and renders the drawing fitted into boxWidth x boxHeight
-// (see FitToBox). A null bitmap when there is no picture: no parse, no finite positive size, or
-// an empty fitted side. The fitted size, and the drawing's own size into natural when given, are
-// written once the drawing has a usable size, before rendering. lunasvg's containers may throw
-// when memory runs out; callers catch that. A large picture is rendered in bands on the threads
-// (see RenderPicture).
-lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth,
-                              int boxHeight, int* fittedWidth, int* fittedHeight, bool allowEnlarge,
-                              const BandThreads& threads = BandThreads(), DrawingSize* natural = nullptr);
+// Parses the bytes (freed once parsed): the document when it parses with a usable size (see
+// HasUsableSize), which is written into natural when given; none otherwise. lunasvg's containers
+// may throw when memory runs out; callers catch that.
+std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size,
+                                                DrawingSize* natural = nullptr);
+
+// Parses the bytes as ParseDrawing does and renders the drawing as the request asks: fitted into the
+// box (see FitToBox), or at exactly the request's size, over its background. A null bitmap when there
+// is no picture: no parse, no finite positive size, or a side that is not 1 to kMaxRenderSide. The
+// picture's size, and the drawing's own size into natural when given, are written once the drawing
+// has a usable size, before rendering. lunasvg's containers may throw when memory runs out; callers
+// catch that. A large picture is rendered in bands on the threads (see RenderPicture).
+lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const PictureRequest& request,
+                              int* pictureWidth, int* pictureHeight, const BandThreads& threads = BandThreads(),
+                              DrawingSize* natural = nullptr);

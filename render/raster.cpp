@@ -1,4 +1,4 @@
-// The display rasterizer: an SVG file fitted into a pixel box as an opaque 24-bit DIB section.
+// From an SVG file to pixels, for the display and thumbnails, the export, the clipboard and printing.
 #include "render/raster.h"
 
 #include "render/band_threads.h"
@@ -11,6 +11,7 @@
 #include <lunasvg.h>
 
 #include <algorithm>
+#include <new>
 
 BITMAPINFO DisplayBitmapInfo(int width, int height)
 {
@@ -44,23 +45,43 @@ namespace {
 // whole, a few milliseconds.
 constexpr int kCompositeRunRows = 128;
 
-// Everything from the parse on; runs on a stack with room for it.
-HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth,
-                        int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
-                        DrawingSize* natural)
+// The one way from a drawing's text to pixels. Parsing, rendering and releasing the tree recurse as
+// deep as lunasvg's bound allows: on the caller's own stack when it has room for that (the file
+// manager's threads have 1 MB), else on a thread of its own. lunasvg's containers throw when memory
+// runs out: that is a render that gave no picture. The tree is released when RenderDrawing returns.
+lunasvg::Bitmap RenderText(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const PictureRequest& request,
+                           int* pictureWidth, int* pictureHeight, DrawingSize* natural)
 {
     lunasvg::Bitmap rendered;
-    // lunasvg's containers throw when memory runs out: that is a render that gave no picture. The
-    // tree is released when RenderDrawing returns, before the display bitmap is made.
-    try {
-        rendered = RenderDrawing(std::move(bytes), size, boxWidth, boxHeight, fittedWidth, fittedHeight,
-                                 options.allowEnlarge, BandThreadsFor(), natural);
-    } catch (...) {
-        return nullptr;
-    }
+    auto render = [&] {
+        try {
+            rendered =
+                RenderDrawing(std::move(bytes), size, request, pictureWidth, pictureHeight, BandThreadsFor(), natural);
+        } catch (...) {
+            rendered = lunasvg::Bitmap();
+        }
+    };
+    if (!RunOnRenderStack(render))
+        return {};
+    return rendered;
+}
+
+lunasvg::Bitmap RenderFile(const wchar_t* path, const PictureRequest& request, int* pictureWidth, int* pictureHeight,
+                           DrawingSize* natural)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
+    if (!bytes)
+        return {};
+    return RenderText(std::move(bytes), size, request, pictureWidth, pictureHeight, natural);
+}
+
+// The rendering laid on the display's background in a display bitmap; none when the bitmap could
+// not be made or the render is no longer wanted.
+HBITMAP DisplayBitmapOf(const lunasvg::Bitmap& rendered, const DisplayOptions& options)
+{
     if (rendered.isNull())
         return nullptr;
-
     void* bits = nullptr;
     HBITMAP bitmap = CreateDisplayBitmap(rendered.width(), rendered.height(), &bits);
     if (!bitmap)
@@ -84,31 +105,77 @@ HBITMAP RenderFromBytes(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int box
     return bitmap;
 }
 
+// The picture's bands rendered and handed to the target in turn; false when a band gave no rows
+// or the target stopped.
+bool RenderBandsFor(const lunasvg::Document& document, const BandedPicture& picture, COLORREF background,
+                    BandTarget& target, const BandThreads& threads)
+{
+    const int width = picture.width, height = picture.height;
+    if (width <= 0 || height <= 0 || width > kMaxRenderSide || height > kMaxRenderSide || picture.bandRows <= 0)
+        return false;
+    const int bandRows = std::min(picture.bandRows, height);
+    // The 24-bit rows of one band and the row after it, reused by every band.
+    const size_t stride = DisplayRowStride(width);
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[stride * (static_cast<size_t>(bandRows) + 1)]);
+    if (!rows)
+        return false;
+    static_assert(kSliceMargin >= 1, "the row after a band comes from the margin below its slice");
+    for (int top = 0; top < height; top += bandRows) {
+        const int count = std::min(bandRows, height - top);
+        const int drawn = count + (top + count < height ? 1 : 0);
+        // Transparent, then laid on the background.
+        const lunasvg::Bitmap rendered = RenderPictureRows(document, width, height, top, count, 0, threads);
+        if (rendered.isNull())
+            return false;
+        CompositePremultipliedToDisplay(rendered.data() + static_cast<size_t>(kSliceMargin) * rendered.stride(),
+                                        static_cast<size_t>(rendered.stride()), rows.get(), stride, width, drawn,
+                                        background, false, false);
+        if (!target.Take({rows.get(), stride, width, height, top, count, drawn}))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
                               int* fittedWidth, int* fittedHeight, DrawingSize* natural)
 {
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
-    if (!bytes)
-        return nullptr;
-    return RenderTextToDisplayBitmap(std::move(bytes), size, boxWidth, boxHeight, options, fittedWidth, fittedHeight,
-                                     natural);
+    return DisplayBitmapOf(RenderFile(path, FittedPicture(boxWidth, boxHeight, options.allowEnlarge), fittedWidth,
+                                      fittedHeight, natural),
+                           options);
 }
 
 HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth, int boxHeight,
                                   const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
                                   DrawingSize* natural)
 {
-    // Parsing, rendering and releasing the tree recurse as deep as lunasvg's bound allows: on the
-    // caller's own stack when it has room for that (the file manager's threads have 1 MB), else on
-    // a thread of its own.
-    HBITMAP bitmap = nullptr;
+    return DisplayBitmapOf(RenderText(std::move(bytes), size, FittedPicture(boxWidth, boxHeight, options.allowEnlarge),
+                                      fittedWidth, fittedHeight, natural),
+                           options);
+}
+
+Picture RenderFilePicture(const wchar_t* path, const PictureRequest& request)
+{
+    int width = 0, height = 0;
+    return Picture(RenderFile(path, request, &width, &height, nullptr));
+}
+
+bool RenderFileInBands(const wchar_t* path, COLORREF background, BandTarget& target, const BandThreads* threads)
+{
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
+    if (!bytes)
+        return false;
+    const BandThreads bandThreads = threads ? *threads : BandThreadsFor();
+    bool rendered = false;
     auto render = [&] {
-        bitmap = RenderFromBytes(std::move(bytes), size, boxWidth, boxHeight, options, fittedWidth, fittedHeight,
-                                 natural);
+        DrawingSize natural;
+        const std::unique_ptr<lunasvg::Document> document = ParseDrawing(std::move(bytes), size, &natural);
+        BandedPicture picture;
+        if (!document || !target.Begin(natural, &picture))
+            return;
+        rendered = target.End(RenderBandsFor(*document, picture, background, target, bandThreads));
     };
-    RunOnRenderStack(render);
-    return bitmap;
+    return RunOnRenderStack(render) && rendered;
 }

@@ -25,6 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lanes import add_lane_arguments  # noqa: E402
 from wine_paths import wine_path  # noqa: E402
 
 TIMEOUT_SECONDS = 60
@@ -218,7 +219,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
     run = commands.add_parser("run")
-    for option in ("runner", "host", "plugin", "suite", "pictures", "out"):
+    add_lane_arguments(run)
+    for option in ("suite", "pictures", "out"):
         run.add_argument("--" + option, required=True)
     judge_parser = commands.add_parser("report")
     for option in ("suite", "md", "tsv"):

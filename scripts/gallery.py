@@ -14,6 +14,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lanes import add_lane_arguments  # noqa: E402
 from pngio import read_png, write_png  # noqa: E402
 from wine_paths import wine_path  # noqa: E402
 
@@ -48,7 +49,8 @@ CELL_BACKGROUND = (0xFF, 0xFF, 0xFF)
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("runner", "host", "plugin", "work", "out", "prefix-192dpi"):
+    add_lane_arguments(parser)
+    for option in ("work", "out", "prefix-192dpi"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
 

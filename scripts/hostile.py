@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """Hostile and degenerate SVG files, and how the plugin copes with them.
 
-    hostile.py generate DIR            writes the generated cases into DIR
-    hostile.py run DIR REPORT_BASE     runs every file of DIR through the stand-in host
+    hostile.py generate DIR                                   writes the generated cases into DIR
+    hostile.py run DIR REPORT_BASE --lane L --runner R --host H --plugin P
+                                                              runs every file of DIR through the
+                                                              stand-in host of the lane
 
 Each file goes through the thumbnail path (256x256) and a viewer window (1024x768, one zoom step
 in by the wheel, one screenshot), each in a process of its own with a 1 MB main stack, as the file
 manager's threads have. For each run the report gives the result, wall time, CPU time and the peak
 resident memory of the process. REPORT_BASE.tsv and REPORT_BASE.md are written.
 
-The runner needs LUMETRA_WINE_RUN (the build's wine-run), LUMETRA_HOST (lumetra-host.exe) and
-LUMETRA_PLUGIN (lumetra.wlx64); scripts/hostile sets them.
+The lane comes as scripts/lanes.py has it; scripts/hostile gives it.
 """
 
+import argparse
 import base64
 import gzip
 import os
@@ -24,6 +26,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lanes import add_lane_arguments, lane_of  # noqa: E402
 from wine_paths import wine_path  # noqa: E402
 
 SVG = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
@@ -316,8 +319,8 @@ def measure(command, timeout, log, marker):
     return output, process.returncode, killed, wall, cpu, peak_kb / 1024
 
 
-def run(folder, report_base):
-    wine_run, host, plugin = (os.environ[name] for name in ("LUMETRA_WINE_RUN", "LUMETRA_HOST", "LUMETRA_PLUGIN"))
+def run(folder, report_base, lane):
+    wine_run, host, plugin = lane.runner, lane.host, lane.plugin
     timeout = float(os.environ.get("LUMETRA_HOSTILE_TIMEOUT", "120"))
     scratch = os.path.join(os.path.dirname(report_base) or ".", "hostile-scratch")
     os.makedirs(scratch, exist_ok=True)
@@ -388,10 +391,20 @@ def write_reports(rows, baseline, report_base):
                  "of the Wine process.\n")
 
 
-if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "generate":
-        generate(sys.argv[2])
-    elif len(sys.argv) == 4 and sys.argv[1] == "run":
-        run(sys.argv[2], sys.argv[3])
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True)
+    commands.add_parser("generate").add_argument("folder")
+    runner = commands.add_parser("run")
+    runner.add_argument("folder")
+    runner.add_argument("report_base")
+    add_lane_arguments(runner)
+    args = parser.parse_args()
+    if args.command == "generate":
+        generate(args.folder)
     else:
-        sys.exit(__doc__)
+        run(args.folder, args.report_base, lane_of(args))
+
+
+if __name__ == "__main__":
+    main()

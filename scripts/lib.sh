@@ -10,7 +10,7 @@ BUILD_X86="$BUILD/x86"
 
 APT_PACKAGES=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-    cmake ninja-build googletest patch
+    cmake ninja-build googletest patch git
     wine wine64 xvfb xauth fonts-liberation debootstrap
     python3 python3-pip
     clang libclang-rt-dev
@@ -54,15 +54,23 @@ configure_and_build() {
     [ "${PIPESTATUS[0]}" -eq 0 ]
 }
 
+# Configures a lane's build tree if needed and builds it: everything, or only the targets named
+# after the lane.
+build_lane() {
+    local lane="$1" toolchain
+    toolchain="$(lane_toolchain "$lane")" || return
+    configure_and_build "$(lane_build "$lane")" "$toolchain" "${@:2}"
+}
+
 build_all() {
-    configure_and_build "$BUILD_X86" toolchain-i686-w64-mingw32.cmake
-    configure_and_build "$BUILD_X64" toolchain-x86_64-w64-mingw32.cmake
+    build_lane x86
+    build_lane x64
 }
 
 # Only the two plugin DLLs, without the test programs and the stand-in host.
 build_plugins() {
-    configure_and_build "$BUILD_X86" toolchain-i686-w64-mingw32.cmake lumetra
-    configure_and_build "$BUILD_X64" toolchain-x86_64-w64-mingw32.cmake lumetra
+    build_lane x86 lumetra
+    build_lane x64 lumetra
 }
 
 # dist/lumetra-<version>.zip from the DLLs in dist/, named after the VERSION file.
@@ -88,9 +96,19 @@ lane_build() {
     esac
 }
 
-# The lane's plugin and stand-in host in dist/.
+# The toolchain file (in cmake/) that a lane is built with.
+lane_toolchain() {
+    case "$1" in
+    x64) printf '%s' toolchain-x86_64-w64-mingw32.cmake ;;
+    x86) printf '%s' toolchain-i686-w64-mingw32.cmake ;;
+    *) log "no lane $1: x64 or x86"; return 2 ;;
+    esac
+}
+
+# The lane's plugin, stand-in host and benchmark program in dist/.
 lane_plugin() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra.wlx" || printf '%s' "$DIST/lumetra.wlx64"; }
 lane_host() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra-host32.exe" || printf '%s' "$DIST/lumetra-host.exe"; }
+lane_bench() { [ "$1" = x86 ] && printf '%s' "$DIST/lumetra-bench32.exe" || printf '%s' "$DIST/lumetra-bench.exe"; }
 
 # Lanes that with_display starts Wine for; a script that needs one lane only says so.
 LUMETRA_LANES="${LUMETRA_LANES:-x64 x86}"
@@ -105,10 +123,11 @@ take_lane_argument() {
     esac
 }
 
-# What the Python runners of the robustness scripts need for one lane.
-export_lane() {
-    export LUMETRA_LANE="$1" LUMETRA_WINE_RUN="$(lane_build "$1")/wine-run" LUMETRA_HOST="$(lane_host "$1")" \
-        LUMETRA_PLUGIN="$(lane_plugin "$1")"
+# How every Python runner takes a lane (scripts/lanes.py): appends its name, wine-run, stand-in host
+# and plugin as options to the array LANE_ARGS, which a runner of several lanes collects once a lane.
+lane_arguments() {
+    LANE_ARGS+=(--lane "$1" --runner "$(lane_build "$1")/wine-run" --host "$(lane_host "$1")"
+                --plugin "$(lane_plugin "$1")")
 }
 
 # Each lane's prefix lives in its build tree and is reached through the tree's wine-run, which sets

@@ -1,34 +1,35 @@
 #!/usr/bin/env python3
 """Thumbnails of every SVG under a folder from the stand-in host, in one or both lanes.
 
-    sweep_thumbs.py FOLDER REPORT SIZES...     (SIZES as WxH)
+    sweep_thumbs.py FOLDER REPORT SIZES... (--lane L --runner R --host H --plugin P)...   (SIZES as WxH)
 
-LUMETRA_SWEEP_LANES names the lanes ("x64 x86"); for each, LUMETRA_<LANE>_WINE_RUN, _HOST and
-_PLUGIN say how to run it (scripts/sweep-thumbs sets them). Writes REPORT (TSV): file, box, and for
-each lane the exit code, bitmap size and seconds; with two lanes also whether their pictures are
-the same, compared pixel by pixel. The thumbnails are kept under out/sweep/<lane>/.
+Each lane comes as scripts/lanes.py has it, once a lane (scripts/sweep-thumbs gives them). Writes REPORT
+(TSV): file, box, and for each lane the exit code, bitmap size and seconds; with two lanes also whether
+their pictures are the same, compared pixel by pixel. The thumbnails are kept under out/sweep/<lane>/.
 """
 
+import argparse
 import os
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lanes import add_lane_arguments, lanes_of  # noqa: E402
 from pngio import read_png  # noqa: E402
 from wine_paths import wine_path  # noqa: E402
 
 
 def thumbnail(lane, path, size, out):
-    wine_run, host, plugin = (os.environ[f"LUMETRA_{lane.upper()}_{name}"] for name in ("WINE_RUN", "HOST", "PLUGIN"))
     width, height = size.split("x")
     # Output goes to a file, not a pipe: Wine's helper processes outlive a run and would hold a
     # pipe open for a second or more after the host has exited.
     log = out + ".txt"
     with open(log, "wb") as output:
         start = time.monotonic()
-        code = subprocess.run([wine_run, wine_path(host), "thumb", wine_path(plugin), wine_path(path), width, height,
-                               wine_path(out)], stdout=output, stderr=subprocess.STDOUT, timeout=300).returncode
+        command = [lane.runner, wine_path(lane.host), "thumb", wine_path(lane.plugin), wine_path(path), width, height,
+                   wine_path(out)]
+        code = subprocess.run(command, stdout=output, stderr=subprocess.STDOUT, timeout=300).returncode
         seconds = time.monotonic() - start
     with open(log, errors="replace") as output:
         bitmap = next((line[8:].strip() for line in output if line.startswith("bitmap: ")), "?")
@@ -48,14 +49,17 @@ def differing_pixels(first, second):
 
 
 def main():
-    if len(sys.argv) < 4:
-        sys.exit(__doc__)
-    folder, report, sizes = sys.argv[1], sys.argv[2], sys.argv[3:]
-    lanes = os.environ.get("LUMETRA_SWEEP_LANES", "x64").split()
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder")
+    parser.add_argument("report")
+    parser.add_argument("sizes", nargs="+", metavar="WxH")
+    add_lane_arguments(parser, several=True)
+    args = parser.parse_intermixed_args()
+    folder, report, sizes, lanes = args.folder, args.report, args.sizes, lanes_of(args)
     scratch = os.path.join(os.path.dirname(os.path.abspath(report)), "sweep")
     files = sorted(os.path.join(root, name) for root, _, names in os.walk(folder) for name in names
                    if name.lower().endswith((".svg", ".svgz")))
-    header = ["file", "box"] + [f"{lane}_{column}" for lane in lanes for column in ("exit", "bitmap", "seconds")]
+    header = ["file", "box"] + [f"{lane.name}_{column}" for lane in lanes for column in ("exit", "bitmap", "seconds")]
     if len(lanes) == 2:
         header.append("same")
     differences = 0
@@ -66,7 +70,7 @@ def main():
             for size in sizes:
                 row, pictures = [relative, size], []
                 for lane in lanes:
-                    picture = os.path.join(scratch, lane, relative + f".{size}.png")
+                    picture = os.path.join(scratch, lane.name, relative + f".{size}.png")
                     os.makedirs(os.path.dirname(picture), exist_ok=True)
                     if os.path.exists(picture):
                         os.remove(picture)

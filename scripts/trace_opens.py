@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Which files the plugin opens while it shows an SVG, from Wine's file trace.
 
-    trace_opens.py FOLDER REPORT
+    trace_opens.py FOLDER REPORT --lane L --runner R --host H --plugin P
 
 Runs the stand-in host's thumbnail path for every SVG/SVGZ under FOLDER (and a viewer window for
 those that name anything outside themselves: href, url( or xml-stylesheet) with WINEDEBUG=+file,
 collects every file the process asked to open (NtCreateFile), and sets aside what an empty
 drawing opens too (Wine's own start-up: its DLLs, national language files, themes). What is
 left must be the SVG itself or a font file; anything else, and any network path, is reported.
-Needs LUMETRA_WINE_RUN, LUMETRA_HOST and LUMETRA_PLUGIN, as scripts/trace-opens sets them.
+The lane comes as scripts/lanes.py has it; scripts/trace-opens gives it.
 """
 
+import argparse
 import os
 import re
 import subprocess
@@ -18,6 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lanes import add_lane_arguments, lane_of  # noqa: E402
 from wine_paths import wine_path  # noqa: E402
 
 OPEN = re.compile(r'NtCreateFile handle=\S+ access=\S+ name=L"((?:[^"\\]|\\.)*)"')
@@ -37,8 +39,8 @@ def opened(command):
     return names
 
 
-def runs(path, scratch, viewer):
-    wine_run, host, plugin = (os.environ[n] for n in ("LUMETRA_WINE_RUN", "LUMETRA_HOST", "LUMETRA_PLUGIN"))
+def runs(lane, path, scratch, viewer):
+    wine_run, host, plugin = lane.runner, lane.host, lane.plugin
     yield "thumb", [wine_run, host, "thumb", wine_path(plugin), wine_path(path), "256", "256",
                     wine_path(os.path.join(scratch, "t.png"))]
     if viewer:
@@ -51,13 +53,13 @@ def normalise(name):
     return name.lower()
 
 
-def main(folder, report):
+def main(folder, report, lane):
     scratch = tempfile.mkdtemp(prefix="lumetra-trace-")
     empty = os.path.join(scratch, "empty.svg")
     with open(empty, "w") as out:
         out.write('<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>')
     baseline = {}
-    for kind, command in runs(empty, scratch, True):
+    for kind, command in runs(lane, empty, scratch, True):
         baseline[kind] = {normalise(n) for n in opened(command)}
 
     files = sorted(os.path.join(root, f) for root, _, names in os.walk(folder) for f in names
@@ -68,7 +70,7 @@ def main(folder, report):
             viewer = bool(EXTERNAL.search(source.read()))
         viewed += viewer
         own = normalise(wine_path(path))
-        for kind, command in runs(path, scratch, viewer):
+        for kind, command in runs(lane, path, scratch, viewer):
             counted += 1
             for name in sorted({normalise(n) for n in opened(command)} - baseline[kind]):
                 if name == own or name.startswith(normalise(wine_path(scratch))):
@@ -94,6 +96,9 @@ def main(folder, report):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("folder")
+    parser.add_argument("report")
+    add_lane_arguments(parser)
+    args = parser.parse_args()
+    sys.exit(main(args.folder, args.report, lane_of(args)))

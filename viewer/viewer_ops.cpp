@@ -7,6 +7,7 @@
 #include "dialogs/save_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "export/clipboard_image.h"
+#include "export/export_image.h"
 #include "render/raster.h"
 #include "settings/settings.h"
 #include "viewer/label_math.h"
@@ -366,5 +367,20 @@ void SaveViewerImage(const ViewerState* state, HWND window)
 {
     if (!state->bitmap)
         return;
-    SaveImageAs(GetAncestor(window, GA_ROOT), state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
+    // The dialog runs a message loop: the window may render anew, load another file or close
+    // meanwhile. What is saved is what was shown when the user asked, from copies taken now.
+    const std::wstring source = state->path;
+    const int width = state->bitmapWidth;
+    const int height = state->bitmapHeight;
+    const HWND owner = GetAncestor(window, GA_ROOT);
+    SaveTarget target;
+    if (!ChooseSaveTarget(owner, source.c_str(), &target))
+        return;
+    bool saved = false;
+    {
+        const WaitCursor wait;
+        saved = ExportImage(source.c_str(), target.path, width, height, target.format == ExportFormat::Jpeg);
+    }
+    if (!saved)
+        ReportSaveFailure(owner);
 }

@@ -76,7 +76,8 @@ void TellHostFitted(ViewerState* state, HWND window, bool fitted);
 // once if it still has its state (the dialog's message loop may have closed it meanwhile).
 void OpenViewerSettings(HWND window);
 
-// Save Image As for the window's drawing at the size of its current rendering; nothing without one.
+// Save Image As for the window's drawing: the Save dialog chooses a file, and the drawing is exported
+// there at the size of its current rendering, a failure told in a message box; nothing without one.
 void SaveViewerImage(const ViewerState* state, HWND window);
 
 // Puts the window's drawing on the clipboard, rendered anew at the size of its current rendering;

@@ -81,8 +81,8 @@ def main():
         write_rgba_png(path + ".png", reference)
 
     lane_tsv = os.path.join(args.work, "lane.tsv")
-    subprocess.run([sys.executable, SCRIPT, "run", "--runner", args.runner, "--host", args.host, "--plugin",
-                    args.plugin, "--suite", suite, "--pictures", os.path.join(args.work, "pictures"),
+    subprocess.run([sys.executable, SCRIPT, "run", "--lane", args.lane, "--runner", args.runner, "--host", args.host,
+                    "--plugin", args.plugin, "--suite", suite, "--pictures", os.path.join(args.work, "pictures"),
                     "--out", lane_tsv], check=True, timeout=300)
     # The last run had every colour test failing: the report names those that pass now.
     previous = os.path.join(args.work, "previous.tsv")

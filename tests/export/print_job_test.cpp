@@ -3,6 +3,7 @@
 
 #include "render/band_threads.h"
 #include "render/composite.h"
+#include "render/raster.h"
 
 #include "support/test_support.h"
 
@@ -70,12 +71,14 @@ private:
 };
 
 // The drawing rendered whole at the size, laid on white as a 24-bit display buffer.
-std::vector<uint8_t> WholeOnWhite(const lunasvg::Document& document, int width, int height)
+std::vector<uint8_t> WholeOnWhite(const std::wstring& path, int width, int height)
 {
-    const lunasvg::Bitmap whole = document.renderToBitmap(width, height, 0);
+    const Picture whole = RenderFilePicture(path.c_str(), ExactPicture(width, height));
+    EXPECT_FALSE(whole.empty());
     std::vector<uint8_t> rows(DisplayRowStride(width) * height);
-    CompositePremultipliedToDisplay(whole.data(), static_cast<size_t>(whole.stride()), rows.data(),
-                                    DisplayRowStride(width), width, height, RGB(255, 255, 255), false, false);
+    if (!whole.empty())
+        CompositePremultipliedToDisplay(whole.data(), whole.stride(), rows.data(), DisplayRowStride(width), width,
+                                        height, RGB(255, 255, 255), false, false);
     return rows;
 }
 
@@ -93,8 +96,8 @@ class DrawInBandsTest : public testing::TestWithParam<int> {};
 // anywhere else.
 TEST_P(DrawInBandsTest, BandsPutTheWholeDrawingOnTheTargetOnly)
 {
-    const std::unique_ptr<lunasvg::Document> document = lunasvg::Document::loadFromData(Drawing());
-    ASSERT_TRUE(document);
+    TempDir folder;
+    const std::wstring drawing = folder.Write(L"drawing.svg", Drawing());
     Canvas canvas(420, 330);
     const PrintPlacement placement = PlaceOnPage(120, 90, {10, 20, 400, 300});
     ASSERT_EQ(placement.renderWidth, 400);
@@ -102,9 +105,9 @@ TEST_P(DrawInBandsTest, BandsPutTheWholeDrawingOnTheTargetOnly)
     const int rowsPerBand = GetParam();
     BandThreads threads = BandThreadsFor();
     threads.count = 2;
-    ASSERT_TRUE(DrawInBands(canvas.dc(), *document, placement, PrintRowBytes(400) * rowsPerBand, threads));
+    ASSERT_TRUE(DrawInBands(canvas.dc(), drawing.c_str(), placement, PrintRowBytes(400) * rowsPerBand, &threads));
 
-    const std::vector<uint8_t> whole = WholeOnWhite(*document, 400, 300);
+    const std::vector<uint8_t> whole = WholeOnWhite(drawing, 400, 300);
     int largest = 0;
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x) {
@@ -126,13 +129,13 @@ INSTANTIATE_TEST_SUITE_P(RowsPerBand, DrawInBandsTest, testing::Values(1, 7, 64,
 // covered, none outside it.
 TEST(DrawInBands, StretchedBandsLeaveNoGap)
 {
-    const std::unique_ptr<lunasvg::Document> document = lunasvg::Document::loadFromData(Drawing());
-    ASSERT_TRUE(document);
+    TempDir folder;
+    const std::wstring drawing = folder.Write(L"drawing.svg", Drawing());
     Canvas canvas(420, 330);
     PrintPlacement placement = PlaceOnPage(120, 90, {10, 20, 400, 300});
     placement.renderWidth = 160;
     placement.renderHeight = 120;
-    ASSERT_TRUE(DrawInBands(canvas.dc(), *document, placement, PrintRowBytes(160) * 7, BandThreadsFor()));
+    ASSERT_TRUE(DrawInBands(canvas.dc(), drawing.c_str(), placement, PrintRowBytes(160) * 7));
     for (int y = 0; y < canvas.height(); ++y)
         for (int x = 0; x < canvas.width(); ++x) {
             const bool inside = x >= 10 && x < 410 && y >= 20 && y < 320;

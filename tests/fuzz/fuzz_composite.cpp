@@ -3,6 +3,7 @@
 // checker grey, the premultiplied one gives the straight one's result after lunasvg's conversion,
 // and nothing outside the pixels' display bytes is read or written.
 #include "render/composite.h"
+#include "tests/support/composite_straight.h"
 
 #include "fuzz_support.h"
 

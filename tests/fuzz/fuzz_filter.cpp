@@ -1,7 +1,7 @@
 // The filter engine on arbitrary pictures and chains of steps: every result is the source's size and holds
 // premultiplied pixels (no channel above alpha), and a chain that reaches no farther than a fixed distance
 // gives the same pixels wherever its picture lies, as bands of a drawing need.
-#include <filterengine.h>
+#include "renderer/filters/filter_engine.h"
 
 #include "fuzz_support.h"
 

@@ -8,6 +8,7 @@
 #include "render/gzip.h"
 #include "render/source.h"
 #include "render/source_file.h"
+#include "tests/support/composite_straight.h"
 
 #include "fuzz_support.h"
 
@@ -97,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int fittedWidth = -1, fittedHeight = -1;
     lunasvg::Bitmap bitmap;
     try {
-        bitmap = RenderDrawing(std::move(bytes), length, box.width, box.height, &fittedWidth, &fittedHeight,
-                               box.allowEnlarge);
+        bitmap = RenderDrawing(std::move(bytes), length, FittedPicture(box.width, box.height, box.allowEnlarge),
+                               &fittedWidth, &fittedHeight);
     } catch (...) {
     }
     if (!bitmap.isNull()) {

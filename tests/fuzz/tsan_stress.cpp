@@ -44,7 +44,8 @@ const char* const kDrawings[] = {
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="50" viewBox="0 0 10 5"><path d="M0 5L5 0L10 5Z" fill="green" opacity="0.6"/><rect x="1" y="1" width="3" height="2" fill="orange"/></svg>)svg",
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="90" height="40"><style>text{font-family:sans-serif;font-size:14px}</style><text x="2" y="16">plain <tspan font-weight="bold" fill="crimson">bold</tspan></text><text x="2" y="34" letter-spacing="2" font-family="Liberation Serif">Serif</text></svg>)svg",
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="80" height="60"><filter id="f"><feGaussianBlur in="SourceAlpha" stdDeviation="3"/><feOffset dx="2" dy="3"/><feComponentTransfer><feFuncA type="table" tableValues="0 0.6"/></feComponentTransfer><feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge></filter><rect x="10" y="10" width="50" height="30" rx="6" fill="#3a7" filter="url(#f)"/><circle cx="55" cy="35" r="18" fill="#f80" style="mix-blend-mode:multiply" filter="saturate(30%) blur(1px)"/></svg>)svg",
-    // Kerned pairs, a text path, decoration lines and a halo: the faces' shared kerning table.
+    // Kerned pairs, a text path, decoration lines and a halo: every thread reads the kerning subtables
+    // of the faces it shares, which a face finds once, when it is loaded.
     R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"><path id="p" d="M10 60 Q60 0 110 60" fill="none"/><text font-family="sans-serif" font-size="16" text-decoration="underline" paint-order="stroke" stroke="#fff" stroke-width="3"><textPath href="#p">AVATAR Wave</textPath></text><text x="4" y="76" font-size="12" font-weight="300">To<tspan baseline-shift="super">Vy</tspan> WAY</text></svg>)svg",
 };
 constexpr size_t kDrawingCount = sizeof(kDrawings) / sizeof(kDrawings[0]);
@@ -84,7 +85,7 @@ uint64_t Hash(const uint8_t* bytes, size_t size)
     return hash;
 }
 
-struct Picture {
+struct Rendering {
     bool rendered;
     int width, height;
     uint64_t hash;
@@ -92,13 +93,13 @@ struct Picture {
     size_t inked;
 };
 
-bool operator==(const Picture& a, const Picture& b)
+bool operator==(const Rendering& a, const Rendering& b)
 {
     return a.rendered == b.rendered && a.width == b.width && a.height == b.height && a.hash == b.hash;
 }
 
 // Parse, fit, render and composite over white as the thumbnail path does.
-Picture Render(const char* svg, int side)
+Rendering Render(const char* svg, int side)
 {
     const uint32_t size = static_cast<uint32_t>(std::strlen(svg));
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
@@ -106,7 +107,7 @@ Picture Render(const char* svg, int side)
     int width = 0, height = 0;
     lunasvg::Bitmap bitmap;
     try {
-        bitmap = RenderDrawing(std::move(bytes), size, side, side, &width, &height, true);
+        bitmap = RenderDrawing(std::move(bytes), size, FittedPicture(side, side, true), &width, &height);
     } catch (...) {
         return {false, 0, 0, 0, 0};
     }
@@ -125,14 +126,14 @@ Picture Render(const char* svg, int side)
 
 // What one thread saw: every distinct picture per drawing and side, and how many renders it made.
 struct Seen {
-    std::map<std::pair<size_t, int>, std::vector<Picture>> pictures;
+    std::map<std::pair<size_t, int>, std::vector<Rendering>> pictures;
     long renders = 0;
 };
 
-void Record(Seen* seen, size_t drawing, int side, const Picture& picture)
+void Record(Seen* seen, size_t drawing, int side, const Rendering& picture)
 {
-    std::vector<Picture>& list = seen->pictures[{drawing, side}];
-    for (const Picture& p : list)
+    std::vector<Rendering>& list = seen->pictures[{drawing, side}];
+    for (const Rendering& p : list)
         if (p == picture)
             return;
     list.push_back(picture);
@@ -318,8 +319,8 @@ int main(int argc, char** argv)
     for (int t = 0; t <= kThumbnailThreads; ++t) {
         renders += seen[t].renders;
         for (const auto& [key, pictures] : seen[t].pictures) {
-            const Picture solo = Render(kDrawings[key.first], key.second);
-            for (const Picture& p : pictures)
+            const Rendering solo = Render(kDrawings[key.first], key.second);
+            for (const Rendering& p : pictures)
                 if (!(p == solo)) {
                     ++mismatches;
                     std::printf("thread %d, drawing %zu in %d: %dx%d hash %016llx, alone %dx%d hash %016llx\n", t,
@@ -357,7 +358,7 @@ int main(int argc, char** argv)
     std::printf("hand-over: %u requests, %ld renders ended, %ld notices, %zu results taken\n", handOver.newest.load(),
                 handOver.finished.load(), handOver.notified.load(), handOver.taken.size());
     for (size_t d = 0; d < kDrawingCount; ++d) {
-        const Picture solo = Render(kDrawings[d], kThumbnailSide);
+        const Rendering solo = Render(kDrawings[d], kThumbnailSide);
         std::printf("drawing %zu: %dx%d, %zu pixels not white\n", d, solo.width, solo.height, solo.inked);
     }
     // The first drawing is nothing but text: without a font it would stay white.

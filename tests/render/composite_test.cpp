@@ -1,5 +1,6 @@
 // Compositing straight RGBA pixels into the 24-bit display buffer.
 #include "render/composite.h"
+#include "support/composite_straight.h"
 
 #include <gtest/gtest.h>
 #include <lunasvg.h>

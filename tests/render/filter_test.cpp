@@ -1,6 +1,6 @@
 // Filter effects and blend modes: the pixel functions of the filter engine against the formulas of the
 // standards, and whole drawings through lunasvg (what a filter does to its element, the budget, bands).
-#include <filterengine.h>
+#include "renderer/filters/filter_engine.h"
 
 #include <gtest/gtest.h>
 #include <lunasvg.h>

@@ -7,6 +7,9 @@
 #include <lunasvg.h>
 #include <plutovg.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -303,6 +306,105 @@ TEST(RenderToDisplayBitmap, ImageFileNamedByDrawingIsNotOpened)
         RenderFile(dir.Write(L"linked.svg", ImageSvg(href)), 16, 16, &r);
         ASSERT_TRUE(r.bitmap) << href;
         EXPECT_EQ(r.view.Pixel(8, 8), kWhite) << href;
+    }
+}
+
+// Records what RenderFileInBands hands a target: the bands' places and one pixel of each of their
+// rows, and stops at a band or declines the drawing when told to.
+class RecordingTarget final : public BandTarget {
+public:
+    int bandRows = 4;
+    int stopAt = -1;      // the band whose Take answers false
+    bool decline = false; // Begin answers false
+    bool endAnswer = true;
+
+    DrawingSize natural;
+    std::vector<DisplayBand> bands;
+    std::vector<std::pair<COLORREF, COLORREF>> rows;  // the left and right half of each drawn row
+    int ends = 0;
+    bool complete = false;
+
+    bool Begin(DrawingSize own, BandedPicture* picture) override
+    {
+        natural = own;
+        *picture = {32, 10, bandRows};
+        return !decline;
+    }
+    bool Take(const DisplayBand& band) override
+    {
+        bands.push_back(band);
+        for (int y = 0; y < band.drawn; ++y) {
+            const uint8_t* row = band.bits + static_cast<size_t>(y) * band.stride;
+            rows.emplace_back(RGB(row[2], row[1], row[0]), RGB(row[3 * 31 + 2], row[3 * 31 + 1], row[3 * 31]));
+        }
+        return static_cast<int>(bands.size()) - 1 != stopAt;
+    }
+    bool End(bool all) override
+    {
+        ++ends;
+        complete = all;
+        return endAnswer;
+    }
+};
+
+// Bands of four rows of a picture ten rows high: each band's rows and the next band's first, laid
+// on the background; the answer is End's.
+TEST(RenderFileInBands, HandsEveryBandWithTheRowAfterIt)
+{
+    TempDir dir;
+    const std::wstring path = dir.Write(L"half.svg", kHalfRed);
+    RecordingTarget target;
+    ASSERT_TRUE(RenderFileInBands(path.c_str(), RGB(0, 0, 255), target));
+    EXPECT_EQ(target.natural.width, 32.0f);
+    EXPECT_EQ(target.natural.height, 16.0f);
+    ASSERT_EQ(target.bands.size(), 3u);
+    const int tops[] = {0, 4, 8}, counts[] = {4, 4, 2}, drawn[] = {5, 5, 2};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(target.bands[i].width, 32);
+        EXPECT_EQ(target.bands[i].height, 10);
+        EXPECT_EQ(target.bands[i].top, tops[i]);
+        EXPECT_EQ(target.bands[i].rows, counts[i]);
+        EXPECT_EQ(target.bands[i].drawn, drawn[i]);
+        EXPECT_EQ(target.bands[i].stride, DisplayRowStride(32));
+    }
+    ASSERT_EQ(target.rows.size(), 12u);
+    for (const auto& row : target.rows) {
+        EXPECT_EQ(row.first, kRed);
+        EXPECT_EQ(row.second, RGB(0, 0, 255));
+    }
+    EXPECT_EQ(target.ends, 1);
+    EXPECT_TRUE(target.complete);
+
+    RecordingTarget refusing;
+    refusing.endAnswer = false;
+    EXPECT_FALSE(RenderFileInBands(path.c_str(), kWhite, refusing));
+    EXPECT_TRUE(refusing.complete);
+}
+
+// A target that stops takes no more bands and ends incomplete; one that declines, or a file without
+// a drawing, gets no band and no end.
+TEST(RenderFileInBands, StopsDeclinesAndFails)
+{
+    TempDir dir;
+    const std::wstring path = dir.Write(L"half.svg", kHalfRed);
+    RecordingTarget stopping;
+    stopping.stopAt = 1;
+    EXPECT_TRUE(RenderFileInBands(path.c_str(), kWhite, stopping));
+    EXPECT_EQ(stopping.bands.size(), 2u);
+    EXPECT_EQ(stopping.ends, 1);
+    EXPECT_FALSE(stopping.complete);
+
+    RecordingTarget declining;
+    declining.decline = true;
+    EXPECT_FALSE(RenderFileInBands(path.c_str(), kWhite, declining));
+    EXPECT_TRUE(declining.bands.empty());
+    EXPECT_EQ(declining.ends, 0);
+
+    for (const std::wstring& none : {dir.Write(L"flat.svg", Svg("0", "50")), dir.File(L"missing.svg")}) {
+        RecordingTarget target;
+        EXPECT_FALSE(RenderFileInBands(none.c_str(), kWhite, target));
+        EXPECT_EQ(target.natural.width, 0.0f);
+        EXPECT_EQ(target.ends, 0);
     }
 }
 

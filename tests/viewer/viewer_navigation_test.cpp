@@ -1,8 +1,8 @@
 // Actual size, panning from the keyboard and the wheels, the zoom label and the context menu's view
 // items, through real messages.
-#include "export/export_image.h"
 #include "render/composite.h"
 #include "render/fit.h"
+#include "render/raster.h"
 #include "viewer/label_math.h"
 #include "viewer/pan_math.h"
 #include "viewer/viewer_fixture.h"
@@ -150,8 +150,8 @@ TEST_F(ViewerNavigationTest, ActualSizeMatchesTheExportPixelForPixel)
     ASSERT_EQ(State()->bitmapWidth, 301);
     ASSERT_EQ(State()->bitmapHeight, 200);
 
-    lunasvg::Bitmap exported = RenderAtSize(path.c_str(), 301, 200);
-    ASSERT_FALSE(exported.isNull());
+    const Picture exported = RenderFilePicture(path.c_str(), ExactPicture(301, 200));
+    ASSERT_FALSE(exported.empty());
     DIBSECTION section = {};
     ASSERT_TRUE(GetObjectW(State()->bitmap, sizeof(section), &section));
     const auto* shown = static_cast<const uint8_t*>(section.dsBm.bmBits);

@@ -1,7 +1,6 @@
-// Compositing straight RGBA pixels into an opaque 24-bit top-down display buffer: the reference the
-// premultiplied compositor is held to. Only tests, the benchmark and the fuzzers call it; the DLL links
-// nothing of this file.
-#include "render/composite.h"
+// Compositing straight RGBA pixels into an opaque 24-bit top-down display buffer, from the same rows
+// as the premultiplied compositor.
+#include "composite_straight.h"
 
 #include "render/composite_rows.h"
 
