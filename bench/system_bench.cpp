@@ -3,6 +3,7 @@
 #include "bench/sections.h"
 
 #include "render/composite.h"
+#include "render/raster.h"
 
 #include <windows.h>
 
@@ -34,13 +35,7 @@ bool TimeCalls(const BenchFile& file, int side, double* seconds)
     CloseHandle(handle);
     mark[4] = Now();
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = side;
-    info.bmiHeader.biHeight = -side;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = DisplayBitmapInfo(side, side);
     HDC screen = GetDC(nullptr);
     mark[5] = Now();
     void* bits = nullptr;
