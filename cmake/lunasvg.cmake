@@ -67,6 +67,7 @@ set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/data_url.cpp"
     "${_root}/renderer/filters/filter_elements.cpp"
     "${_root}/renderer/filters/filter_engine.cpp"
+    "${_root}/renderer/filters/filter_primitives.cpp"
     "${_root}/renderer/fonts/font_families.cpp"
 )
 set(LUMETRA_RENDERER_PLUTOVG_SOURCES

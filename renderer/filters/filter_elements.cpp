@@ -15,6 +15,7 @@ SVGFilterPrimitiveElement::SVGFilterPrimitiveElement(Document* document, Element
 void SVGFilterPrimitiveElement::layoutElement(const SVGLayoutState& state)
 {
     m_flood_color = state.flood_color();
+    m_lighting_color = state.lighting_color();
     m_flood_opacity = state.flood_opacity();
     m_color_interpolation_filters = state.color_interpolation_filters();
     SVGElement::layoutElement(state);
@@ -155,6 +156,12 @@ bool isPrimitive(ElementID id)
     case ElementID::FeMorphology:
     case ElementID::FeOffset:
     case ElementID::FeTile:
+    case ElementID::FeConvolveMatrix:
+    case ElementID::FeDiffuseLighting:
+    case ElementID::FeDisplacementMap:
+    case ElementID::FeImage:
+    case ElementID::FeSpecularLighting:
+    case ElementID::FeTurbulence:
     case ElementID::FeUnsupported:
         return true;
     default:
@@ -377,6 +384,212 @@ void copyColor(const Color& color, float opacity, float out[4])
     out[3] = color.alphaF() * std::clamp(opacity, 0.f, 1.f);
 }
 
+// A primitive in error gives transparent black.
+void transparentStep(FilterStep& step)
+{
+    step.kind = FilterStepKind::Flood;
+    step.inputs.clear();
+    std::fill(step.color, step.color + 4, 0.f);
+}
+
+// The affine map from device pixels to the user space of the filter: the transform's inverse.
+void inverseInto(const Transform& space, double out[6])
+{
+    const auto& m = space.matrix();
+    const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) {
+        const double identity[6] = {1, 0, 0, 1, 0, 0};
+        std::copy(identity, identity + 6, out);
+        return;
+    }
+    out[0] = m.d / det;
+    out[1] = -m.b / det;
+    out[2] = -m.c / det;
+    out[3] = m.a / det;
+    out[4] = (static_cast<double>(m.c) * m.f - static_cast<double>(m.d) * m.e) / det;
+    out[5] = (static_cast<double>(m.b) * m.e - static_cast<double>(m.a) * m.f) / det;
+}
+
+void turbulenceStep(const SVGFilterPrimitiveElement* element, const Builder& b, const Rect& subregion,
+                    FilterStep& step)
+{
+    step.kind = FilterStepKind::Turbulence;
+    auto& t = step.turbulence;
+    float fx = 0.f, fy = 0.f;
+    if (element->hasAttribute(PropertyID::BaseFrequency) &&
+        !numberPairAttribute(element, PropertyID::BaseFrequency, fx, fy))
+        fx = fy = 0.f;
+    if (fx < 0.f || fy < 0.f) {
+        transparentStep(step);
+        return;
+    }
+    t.baseFrequencyX = fx;
+    t.baseFrequencyY = fy;
+    const float octaves = numberAttribute(element, PropertyID::NumOctaves, 1.f);
+    t.octaves = octaves >= 1.f ? static_cast<int>(std::min<float>(octaves, kMaxTurbulenceOctaves)) : 0;
+    const float seed = numberAttribute(element, PropertyID::Seed, 0.f);
+    t.seed = static_cast<int>(std::clamp(std::trunc(seed), -2147483520.f, 2147483520.f));
+    t.stitchTiles = trimmedAttribute(element, PropertyID::StitchTiles) == "stitch";
+    t.fractalNoise = trimmedAttribute(element, PropertyID::Type) == "fractalNoise";
+    t.tile[0] = subregion.x;
+    t.tile[1] = subregion.y;
+    t.tile[2] = subregion.w;
+    t.tile[3] = subregion.h;
+    inverseInto(b.space, t.pixelToUser);
+}
+
+// A point of the filter's user space on the device; z grows with the transform's mean scale.
+void devicePoint(const Builder& b, float x, float y, float z, float out[3])
+{
+    const Point p = b.space.mapPoint(Point(x, y));
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = z * std::sqrt(b.scaleX() * b.scaleY());
+}
+
+void lightingStep(const SVGFilterPrimitiveElement* element, const Builder& b, float sx, float sy, FilterStep& step)
+{
+    const bool specular = element->id() == ElementID::FeSpecularLighting;
+    step.kind = specular ? FilterStepKind::SpecularLighting : FilterStepKind::DiffuseLighting;
+    auto& l = step.lighting;
+    l.surfaceScale = numberAttribute(element, PropertyID::SurfaceScale, 1.f);
+    l.constant = numberAttribute(element, specular ? PropertyID::SpecularConstant : PropertyID::DiffuseConstant, 1.f);
+    l.specularExponent = numberAttribute(element, PropertyID::SpecularExponent, 1.f);
+    if (specular && !(l.specularExponent >= 1.f && l.specularExponent <= 128.f)) {
+        transparentStep(step);
+        return;
+    }
+    const Color& color = element->lighting_color();
+    l.color[0] = color.redF();
+    l.color[1] = color.greenF();
+    l.color[2] = color.blueF();
+    // The first light source among the children counts; others are left alone.
+    const SVGElement* source = nullptr;
+    for (const auto& node : element->children()) {
+        const SVGElement* child = toSVGElement(node);
+        if (child && (child->id() == ElementID::FeDistantLight || child->id() == ElementID::FePointLight ||
+                      child->id() == ElementID::FeSpotLight)) {
+            source = child;
+            break;
+        }
+    }
+    if (source == nullptr) {
+        transparentStep(step);
+        return;
+    }
+    auto& light = l.light;
+    constexpr float kRadians = 3.14159265358979323846f / 180.f;
+    auto number = [&](PropertyID id, float fallback) { return numberAttribute(source, id, fallback); };
+    if (source->id() == ElementID::FeDistantLight) {
+        light.kind = LightKind::Distant;
+        const float azimuth = number(PropertyID::Azimuth, 0.f) * kRadians;
+        const float elevation = number(PropertyID::Elevation, 0.f) * kRadians;
+        light.direction[0] = std::cos(azimuth) * std::cos(elevation);
+        light.direction[1] = std::sin(azimuth) * std::cos(elevation);
+        light.direction[2] = std::sin(elevation);
+        return;
+    }
+    // Positions are lengths of the primitives' units: fractions of the bounding box in objectBoundingBox.
+    const Rect& box = b.bbox;
+    const bool fractions = sx != 1.f || sy != 1.f;
+    auto place = [&](PropertyID px, PropertyID py, PropertyID pz, float out[3]) {
+        float x = number(px, 0.f), y = number(py, 0.f), z = number(pz, 0.f);
+        if (fractions) {
+            x = box.x + x * box.w;
+            y = box.y + y * box.h;
+            z = z * std::sqrt((box.w * box.w + box.h * box.h) / 2.f);
+        }
+        devicePoint(b, x, y, z, out);
+    };
+    place(PropertyID::X, PropertyID::Y, PropertyID::Z, light.position);
+    if (source->id() == ElementID::FePointLight) {
+        light.kind = LightKind::Point;
+        return;
+    }
+    light.kind = LightKind::Spot;
+    place(PropertyID::PointsAtX, PropertyID::PointsAtY, PropertyID::PointsAtZ, light.pointsAt);
+    light.spotExponent = number(PropertyID::SpecularExponent, 1.f);
+    if (source->hasAttribute(PropertyID::LimitingConeAngle)) {
+        const float angle = number(PropertyID::LimitingConeAngle, 90.f);
+        light.hasCone = std::isfinite(angle);
+        light.coneCosine = std::cos(std::min(std::fabs(angle), 180.f) * kRadians);
+    }
+}
+
+uint8_t channelSelector(const SVGElement* element, PropertyID id)
+{
+    const auto value = trimmedAttribute(element, id);
+    if (value == "R")
+        return 0;
+    if (value == "G")
+        return 1;
+    if (value == "B")
+        return 2;
+    return 3;
+}
+
+// A whole number written as one, as order, targetX and targetY must be.
+bool integerAttribute(const SVGElement* element, PropertyID id, int& value)
+{
+    float number = 0.f;
+    if (!parseNumberValue(element->getAttribute(id), number) || number != std::floor(number) ||
+        !(std::fabs(number) < 1e6f))
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+void convolveStep(const SVGFilterPrimitiveElement* element, FilterStep& step)
+{
+    step.kind = FilterStepKind::ConvolveMatrix;
+    auto& c = step.convolve;
+    bool valid = true;
+    if (element->hasAttribute(PropertyID::Order)) {
+        std::vector<float> values;
+        valid = parseNumberListValue(element->getAttribute(PropertyID::Order), values) && !values.empty() &&
+                values.size() <= 2;
+        if (valid) {
+            const float x = values[0];
+            const float y = values.size() == 2 ? values[1] : values[0];
+            valid = x >= 1.f && y >= 1.f && x == std::floor(x) && y == std::floor(y) && x <= kMaxConvolveOrder &&
+                    y <= kMaxConvolveOrder;
+            if (valid) {
+                c.orderX = static_cast<int>(x);
+                c.orderY = static_cast<int>(y);
+            }
+        }
+    }
+    valid = valid && parseNumberListValue(element->getAttribute(PropertyID::KernelMatrix), c.kernel) &&
+            c.kernel.size() == static_cast<size_t>(c.orderX) * c.orderY;
+    if (valid) {
+        c.targetX = c.orderX / 2;
+        c.targetY = c.orderY / 2;
+        if (element->hasAttribute(PropertyID::TargetX))
+            valid = integerAttribute(element, PropertyID::TargetX, c.targetX) && c.targetX >= 0 &&
+                    c.targetX < c.orderX;
+        if (valid && element->hasAttribute(PropertyID::TargetY))
+            valid = integerAttribute(element, PropertyID::TargetY, c.targetY) && c.targetY >= 0 &&
+                    c.targetY < c.orderY;
+    }
+    if (!valid) {
+        transparentStep(step);
+        return;
+    }
+    float sum = 0.f;
+    for (float k : c.kernel)
+        sum += k;
+    c.divisor = sum == 0.f ? 1.f : sum;
+    if (element->hasAttribute(PropertyID::Divisor)) {
+        const float divisor = numberAttribute(element, PropertyID::Divisor, 0.f);
+        if (divisor != 0.f)
+            c.divisor = divisor;
+    }
+    c.bias = numberAttribute(element, PropertyID::Bias, 0.f);
+    const auto edgeMode = trimmedAttribute(element, PropertyID::EdgeMode);
+    c.edgeMode = edgeMode == "none" ? EdgeMode::None : edgeMode == "wrap" ? EdgeMode::Wrap : EdgeMode::Duplicate;
+    c.preserveAlpha = trimmedAttribute(element, PropertyID::PreserveAlpha) == "true";
+}
+
 // The steps of one filter element; region and regionUser receive its filter region.
 BuildResult buildFilter(const SVGFilterElement* filter, Builder& b, Rect& regionUser)
 {
@@ -431,9 +644,12 @@ BuildResult buildFilter(const SVGFilterElement* filter, Builder& b, Rect& region
         std::vector<InputRef> inputs;
         switch (element->id()) {
         case ElementID::FeFlood:
+        case ElementID::FeTurbulence:
+        case ElementID::FeImage:
             break;
         case ElementID::FeComposite:
         case ElementID::FeBlend:
+        case ElementID::FeDisplacementMap:
             inputs.push_back(input(PropertyID::In));
             inputs.push_back(input(PropertyID::In2));
             break;
@@ -599,6 +815,31 @@ BuildResult buildFilter(const SVGFilterElement* filter, Builder& b, Rect& region
         case ElementID::FeTile:
             step.kind = FilterStepKind::Tile;
             step.tile = IntersectRects(b.toPixels(inputs.front().subregion), regionPx);
+            break;
+        case ElementID::FeTurbulence:
+            turbulenceStep(primitive, b, subregion, step);
+            break;
+        case ElementID::FeDiffuseLighting:
+        case ElementID::FeSpecularLighting:
+            lightingStep(primitive, b, sx, sy, step);
+            break;
+        case ElementID::FeConvolveMatrix:
+            convolveStep(primitive, step);
+            break;
+        case ElementID::FeDisplacementMap:
+            step.kind = FilterStepKind::DisplacementMap;
+            {
+                const float scale = numberAttribute(element, PropertyID::Scale, 0.f);
+                step.displacementScaleX = scale * sx * b.scaleX();
+                step.displacementScaleY = scale * sy * b.scaleY();
+                step.xChannel = channelSelector(element, PropertyID::XChannelSelector);
+                step.yChannel = channelSelector(element, PropertyID::YChannelSelector);
+            }
+            break;
+        case ElementID::FeImage:
+            // Drawn as nothing until pictures are placed.
+            step.kind = FilterStepKind::Flood;
+            step.color[3] = 0.f;
             break;
         default:
             break;
@@ -984,13 +1225,17 @@ FilterPlan planFilter(const SVGElement* element, const Transform& deviceTransfor
         return plan;
     }
 
-    for (auto& step : plan.steps) {
-        step.subregion.x -= plan.surface.x;
-        step.subregion.y -= plan.surface.y;
-        step.tile.x -= plan.surface.x;
-        step.tile.y -= plan.surface.y;
-    }
+    for (auto& step : plan.steps)
+        MoveStep(step, -plan.surface.x, -plan.surface.y);
     return plan;
+}
+
+uint64_t filterPlanCost(const FilterPlan& plan)
+{
+    uint64_t cost = 1;
+    for (const auto& step : plan.steps)
+        cost += StepCost(step);
+    return cost;
 }
 
 Rect filterPaintBoundingBox(const SVGElement* element)

@@ -17,6 +17,7 @@ class SVGFilterPrimitiveElement final : public SVGElement {
     SVGFilterPrimitiveElement(Document* document, ElementID id);
 
     const Color& flood_color() const { return m_flood_color; }
+    const Color& lighting_color() const { return m_lighting_color; }
     float flood_opacity() const { return m_flood_opacity; }
     ColorInterpolation color_interpolation_filters() const { return m_color_interpolation_filters; }
 
@@ -24,6 +25,7 @@ class SVGFilterPrimitiveElement final : public SVGElement {
 
   private:
     Color m_flood_color = Color::Black;
+    Color m_lighting_color = Color::White;
     float m_flood_opacity = 1.f;
     ColorInterpolation m_color_interpolation_filters = ColorInterpolation::LinearRGB;
 };
@@ -80,7 +82,13 @@ struct FilterPlan {
     PixelRect surface;
     // The layer's pixels, which its canvas draws into: first the element, then the filters' result.
     FilterImage pixels;
+    // The pictures the plan's Image steps place, each of the surface's size.
+    std::vector<FilterImage> images;
 };
+
+// The work of running the plan per pixel of its surface, for the budget of effect pixels: the layer itself
+// and each step by its cost.
+uint64_t filterPlanCost(const FilterPlan& plan);
 
 // The filters of element under deviceTransform (its user space to the device). Only the part of the filter
 // region that can affect pixels inside visible (device pixels) is kept, unless a step reads farther than any

@@ -2,6 +2,7 @@
 #include "renderer/filters/filter_engine.h"
 
 #include "renderer/cancel.h"
+#include "renderer/filters/filter_pixels.h"
 
 #include <algorithm>
 #include <array>
@@ -16,60 +17,7 @@ namespace lunasvg {
 
 namespace {
 
-inline uint32_t Alpha(uint32_t p)
-{
-    return p >> 24;
-}
-
-inline uint32_t Red(uint32_t p)
-{
-    return (p >> 16) & 0xFF;
-}
-
-inline uint32_t Green(uint32_t p)
-{
-    return (p >> 8) & 0xFF;
-}
-
-inline uint32_t Blue(uint32_t p)
-{
-    return p & 0xFF;
-}
-
-inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
-{
-    return a << 24 | r << 16 | g << 8 | b;
-}
-
-// n / 255 rounded, exact for every n up to 255 * 255.
-inline uint32_t Div255(uint32_t n)
-{
-    n += 128;
-    return (n + (n >> 8)) >> 8;
-}
-
-inline uint32_t ClampByte(float v)
-{
-    if (!(v > 0.f))
-        return 0;
-    if (v >= 255.f)
-        return 255;
-    return static_cast<uint32_t>(v + 0.5f);
-}
-
-inline float Clamp01(float v)
-{
-    if (!(v > 0.f))
-        return 0.f;
-    return v < 1.f ? v : 1.f;
-}
-
-// A channel straightened from its premultiplied value, rounded: c * 255 / a.
-inline uint32_t Unpremultiply(uint32_t c, uint32_t a)
-{
-    uint32_t v = (c * 255 + a / 2) / a;
-    return v < 255 ? v : 255;
-}
+using namespace filter_pixels;
 
 // For each alpha and premultiplied channel value, the premultiplied value in the other colour space: the
 // channel straightened, converted and premultiplied again, all in one look-up.
@@ -1097,6 +1045,24 @@ void StepReach(const FilterStep& step, int* reachX, int* reachY)
     case FilterStepKind::Tile:
         *reachX = *reachY = -1;
         return;
+    case FilterStepKind::DiffuseLighting:
+    case FilterStepKind::SpecularLighting:
+        *reachX = *reachY = 1;
+        return;
+    case FilterStepKind::ConvolveMatrix: {
+        const auto& c = step.convolve;
+        if (c.edgeMode != EdgeMode::None) {
+            *reachX = *reachY = -1;
+            return;
+        }
+        *reachX = std::clamp(std::max(c.targetX, c.orderX - 1 - c.targetX), 0, kMaxConvolveOrder);
+        *reachY = std::clamp(std::max(c.targetY, c.orderY - 1 - c.targetY), 0, kMaxConvolveOrder);
+        return;
+    }
+    case FilterStepKind::DisplacementMap:
+        *reachX = offset(step.displacementScaleX / 2.f) + 1;
+        *reachY = offset(step.displacementScaleY / 2.f) + 1;
+        return;
     default:
         *reachX = *reachY = 0;
         return;
@@ -1116,9 +1082,12 @@ int InputCount(const FilterStep& step)
 {
     switch (step.kind) {
     case FilterStepKind::Flood:
+    case FilterStepKind::Turbulence:
+    case FilterStepKind::Image:
         return 0;
     case FilterStepKind::Composite:
     case FilterStepKind::Blend:
+    case FilterStepKind::DisplacementMap:
         return 2;
     case FilterStepKind::Merge:
         return static_cast<int>(step.inputs.size());
@@ -1138,7 +1107,7 @@ int InputOf(const FilterStep& step, int which, int index)
 
 bool KindUsesColorSpace(FilterStepKind kind)
 {
-    return kind != FilterStepKind::Offset && kind != FilterStepKind::Tile;
+    return kind != FilterStepKind::Offset && kind != FilterStepKind::Tile && kind != FilterStepKind::Image;
 }
 
 void DropShadow(const FilterImage& src, FilterImage& dst, const FilterStep& step, bool linearRGB)
@@ -1188,7 +1157,8 @@ void DropShadow(const FilterImage& src, FilterImage& dst, const FilterStep& step
 
 } // namespace
 
-FilterImage RunFilterSteps(const std::vector<FilterStep>& steps, FilterImage source)
+FilterImage RunFilterSteps(const std::vector<FilterStep>& steps, FilterImage source,
+                           const std::vector<FilterImage>* images)
 {
     source.linearRGB = false;
     const int count = static_cast<int>(steps.size());
@@ -1323,6 +1293,31 @@ FilterImage RunFilterSteps(const std::vector<FilterStep>& steps, FilterImage sou
             break;
         case FilterStepKind::Tile:
             TileImage(in, out, step.tile, area);
+            break;
+        case FilterStepKind::Turbulence:
+            TurbulenceImage(out, step.turbulence, area);
+            break;
+        case FilterStepKind::DiffuseLighting:
+        case FilterStepKind::SpecularLighting: {
+            LightingParams lighting = step.lighting;
+            for (float& c : lighting.color)
+                c = step.linearRGB ? SRGBToLinear(Clamp01(c)) : Clamp01(c);
+            LightingImage(in, out, lighting, step.kind == FilterStepKind::SpecularLighting, area);
+            break;
+        }
+        case FilterStepKind::ConvolveMatrix:
+            ConvolveImage(in, out, step.convolve, area);
+            break;
+        case FilterStepKind::DisplacementMap:
+            DisplaceImage(in, input(1, convertedB), out, step.displacementScaleX, step.displacementScaleY,
+                          step.xChannel, step.yChannel, area);
+            break;
+        case FilterStepKind::Image:
+            if (images && step.image >= 0 && step.image < static_cast<int>(images->size())) {
+                const FilterImage& picture = (*images)[step.image];
+                if (picture.width == out.width && picture.height == out.height)
+                    OffsetImage(picture, out, 0, 0, area);
+            }
             break;
         }
 
