@@ -2,6 +2,13 @@
 #include "renderer/filters/filter_elements.h"
 #include "svglayoutstate.h"
 #include "svgparserutils.h"
+// The library's header has a const return value that our warnings would point out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-qualifiers"
+#include "svgrenderstate.h"
+#pragma GCC diagnostic pop
+
+#include <plutovg.h>
 
 #include <cmath>
 #include <set>
@@ -176,6 +183,7 @@ struct Builder {
     Rect bbox;
     Transform space; // user space to the device
     std::vector<FilterStep>& steps;
+    std::vector<FilterImageSource>& imageSources;
     // Each step's subregion in user space.
     std::vector<Rect> subregions;
     // What SourceGraphic and SourceAlpha are for the filter being built: the element's own, or, for a filter
@@ -508,7 +516,10 @@ void lightingStep(const SVGFilterPrimitiveElement* element, const Builder& b, fl
     }
     light.kind = LightKind::Spot;
     place(PropertyID::PointsAtX, PropertyID::PointsAtY, PropertyID::PointsAtZ, light.pointsAt);
+    // An exponent of zero or less is taken as the default, 1.
     light.spotExponent = number(PropertyID::SpecularExponent, 1.f);
+    if (!(light.spotExponent > 0.f))
+        light.spotExponent = 1.f;
     if (source->hasAttribute(PropertyID::LimitingConeAngle)) {
         const float angle = number(PropertyID::LimitingConeAngle, 90.f);
         light.hasCone = std::isfinite(angle);
@@ -580,14 +591,41 @@ void convolveStep(const SVGFilterPrimitiveElement* element, FilterStep& step)
         sum += k;
     c.divisor = sum == 0.f ? 1.f : sum;
     if (element->hasAttribute(PropertyID::Divisor)) {
-        const float divisor = numberAttribute(element, PropertyID::Divisor, 0.f);
-        if (divisor != 0.f)
-            c.divisor = divisor;
+        // A divisor of zero given is an error.
+        const float divisor = numberAttribute(element, PropertyID::Divisor, c.divisor);
+        if (divisor == 0.f) {
+            transparentStep(step);
+            return;
+        }
+        c.divisor = divisor;
     }
     c.bias = numberAttribute(element, PropertyID::Bias, 0.f);
     const auto edgeMode = trimmedAttribute(element, PropertyID::EdgeMode);
     c.edgeMode = edgeMode == "none" ? EdgeMode::None : edgeMode == "wrap" ? EdgeMode::Wrap : EdgeMode::Duplicate;
     c.preserveAlpha = trimmedAttribute(element, PropertyID::PreserveAlpha) == "true";
+}
+
+void imageStep(const SVGElement* element, Builder& b, const Rect& subregion, FilterStep& step)
+{
+    std::string_view href(element->getAttribute(PropertyID::Href));
+    stripLeadingAndTrailingSpaces(href);
+    FilterImageSource source;
+    source.subregion = subregion;
+    source.preserveAspectRatio = element->getAttribute(PropertyID::PreserveAspectRatio);
+    if (!href.empty() && href.front() == '#') {
+        source.element = element->rootElement()->getElementById(href.substr(1));
+    } else if (href.size() > 5 && std::equal(href.begin(), href.begin() + 5, "data:", [](char a, char c) {
+                   return (a | 0x20) == c || a == c;
+               })) {
+        source.dataUrl = href;
+    }
+    if (source.element == nullptr && source.dataUrl.empty()) {
+        transparentStep(step);
+        return;
+    }
+    step.kind = FilterStepKind::Image;
+    step.image = static_cast<int>(b.imageSources.size());
+    b.imageSources.push_back(source);
 }
 
 // The steps of one filter element; region and regionUser receive its filter region.
@@ -690,8 +728,11 @@ BuildResult buildFilter(const SVGFilterElement* filter, Builder& b, Rect& region
                 fw = fractions.valueForLength(length, LengthDirection::Horizontal);
             if (lengthAttribute(element, PropertyID::Height, length))
                 fh = fractions.valueForLength(length, LengthDirection::Vertical);
-            // A primitive without inputs takes them of the bounding box instead.
-            const Rect& base = inputs.empty() ? b.bbox : regionUser;
+            // A primitive without inputs takes the ones it has of the bounding box instead; with none it covers
+            // the filter region.
+            const bool anyGiven = element->hasAttribute(PropertyID::X) || element->hasAttribute(PropertyID::Y) ||
+                                  element->hasAttribute(PropertyID::Width) || element->hasAttribute(PropertyID::Height);
+            const Rect& base = inputs.empty() && anyGiven ? b.bbox : regionUser;
             subregion = Rect(base.x + fx * base.w, base.y + fy * base.h, fw * base.w, fh * base.h);
         } else {
             const LengthContext lengths(element, Units::UserSpaceOnUse);
@@ -837,9 +878,7 @@ BuildResult buildFilter(const SVGFilterElement* filter, Builder& b, Rect& region
             }
             break;
         case ElementID::FeImage:
-            // Drawn as nothing until pictures are placed.
-            step.kind = FilterStepKind::Flood;
-            step.color[3] = 0.f;
+            imageStep(element, b, subregion, step);
             break;
         default:
             break;
@@ -1186,7 +1225,7 @@ FilterPlan planFilter(const SVGElement* element, const Transform& deviceTransfor
           std::isfinite(m.f)))
         return plan;
 
-    Builder b{element, element->fillBoundingBox(), deviceTransform, plan.steps, {}};
+    Builder b{element, element->fillBoundingBox(), deviceTransform, plan.steps, plan.imageSources, {}};
     Rect regionUser;
     PixelRect regionPx;
     plan.outcome = buildChain(element, b, regionUser, regionPx);
@@ -1230,6 +1269,50 @@ FilterPlan planFilter(const SVGElement* element, const Transform& deviceTransfor
     return plan;
 }
 
+bool renderFilterImages(const SVGRenderState& state, FilterPlan& plan)
+{
+    const PixelRect& surface = plan.surface;
+    try {
+        plan.images.resize(plan.imageSources.size());
+        for (size_t i = 0; i < plan.imageSources.size(); ++i) {
+            const FilterImageSource& source = plan.imageSources[i];
+            if (source.element && state.hasCycleReference(source.element))
+                return false;
+            FilterImage& image = plan.images[i];
+            image.width = surface.w;
+            image.height = surface.h;
+            image.pixels.assign(static_cast<size_t>(surface.w) * surface.h, 0);
+            auto canvas = Canvas::createForPixels(image.pixels.data(), surface.x, surface.y, surface.w, surface.h);
+            if (source.element) {
+                Transform transform = state.currentTransform();
+                transform.translate(source.subregion.x, source.subregion.y);
+                SVGRenderState imageState(state.element(), &state, transform, SVGRenderMode::Painting, canvas);
+                source.element->render(imageState);
+                continue;
+            }
+            const auto comma = source.dataUrl.find(',');
+            if (comma == std::string_view::npos)
+                continue;
+            const auto content = source.dataUrl.substr(comma + 1);
+            const Bitmap bitmap(
+                plutovg_surface_load_from_image_base64(content.data(), static_cast<int>(content.size())));
+            if (bitmap.isNull())
+                continue;
+            Rect dst = source.subregion;
+            Rect src(0, 0, static_cast<float>(bitmap.width()), static_cast<float>(bitmap.height()));
+            SVGPreserveAspectRatio fit(PropertyID::PreserveAspectRatio);
+            fit.parse(source.preserveAspectRatio);
+            fit.transformRect(dst, src);
+            if (dst.isEmpty() || src.isEmpty())
+                continue;
+            canvas->drawImage(bitmap, dst, src, state.currentTransform(), true);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 uint64_t filterPlanCost(const FilterPlan& plan)
 {
     uint64_t cost = 1;
@@ -1242,7 +1325,8 @@ Rect filterPaintBoundingBox(const SVGElement* element)
 {
     NestingLevel level;
     std::vector<FilterStep> steps;
-    Builder b{element, element->fillBoundingBox(), Transform::Identity, steps, {}};
+    std::vector<FilterImageSource> imageSources;
+    Builder b{element, element->fillBoundingBox(), Transform::Identity, steps, imageSources, {}};
     Rect regionUser;
     PixelRect regionPx;
     switch (buildChain(element, b, regionUser, regionPx)) {

@@ -72,6 +72,16 @@ enum class FilterOutcome : uint8_t {
     Filtered
 };
 
+// What an feImage step places: an element of the document, drawn as it would be drawn in the filtered
+// element's user space moved to the subregion's corner, or a picture of a data: URL fitted into the
+// subregion. Nothing outside the document is opened.
+struct FilterImageSource {
+    const SVGElement* element = nullptr;
+    std::string_view dataUrl;
+    std::string_view preserveAspectRatio;
+    Rect subregion; // user space
+};
+
 // An element's filters turned into steps on pixels for one rendering.
 struct FilterPlan {
     FilterOutcome outcome = FilterOutcome::Unfiltered;
@@ -82,9 +92,17 @@ struct FilterPlan {
     PixelRect surface;
     // The layer's pixels, which its canvas draws into: first the element, then the filters' result.
     FilterImage pixels;
-    // The pictures the plan's Image steps place, each of the surface's size.
+    // The pictures the plan's Image steps place, each of the surface's size, drawn from their sources.
+    std::vector<FilterImageSource> imageSources;
     std::vector<FilterImage> images;
 };
+
+class SVGRenderState;
+
+// Draws the plan's image sources for the element whose state is given (its surface already known). False
+// when the filter cannot be run: an element it places draws, or is, the filtered element itself (the
+// filtered element is then drawn as it is), or there is no memory for the pictures.
+bool renderFilterImages(const SVGRenderState& state, FilterPlan& plan);
 
 // The work of running the plan per pixel of its surface, for the budget of effect pixels: the layer itself
 // and each step by its cost.

@@ -111,13 +111,13 @@ inline double Bounded(double t)
 double Noise2(const NoiseTables& tables, int channel, const double vec[2], const StitchInfo* stitch)
 {
     double t = Bounded(vec[0] + kPerlinN);
-    int bx0 = static_cast<int>(t) & kBM;
-    int bx1 = (bx0 + 1) & kBM;
+    int bx0 = static_cast<int>(t);
+    int bx1 = bx0 + 1;
     const double rx0 = t - static_cast<int>(t);
     const double rx1 = rx0 - 1.0f;
     t = Bounded(vec[1] + kPerlinN);
-    int by0 = static_cast<int>(t) & kBM;
-    int by1 = (by0 + 1) & kBM;
+    int by0 = static_cast<int>(t);
+    int by1 = by0 + 1;
     const double ry0 = t - static_cast<int>(t);
     const double ry1 = ry0 - 1.0f;
     if (stitch != nullptr) {

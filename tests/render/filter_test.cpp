@@ -415,6 +415,242 @@ TEST(FilterSteps, RoutingAndColourSpaces)
     EXPECT_FALSE(result.linearRGB);
 }
 
+// --- Turbulence, lighting, convolution, displacement ------------------------------------------------------------
+
+lunasvg::TurbulenceParams Noise(double frequency, int octaves, int seed)
+{
+    lunasvg::TurbulenceParams p;
+    p.baseFrequencyX = p.baseFrequencyY = frequency;
+    p.octaves = octaves;
+    p.seed = seed;
+    return p;
+}
+
+TEST(FilterTurbulence, SeedsFrequenciesAndStitching)
+{
+    const PixelRect row{0, 0, 64, 1};
+    auto noise = [&](const lunasvg::TurbulenceParams& p) {
+        FilterImage image = Image(64, 1);
+        lunasvg::TurbulenceImage(image, p, row);
+        return image.pixels;
+    };
+    // Seeds below one are folded into the generator's range: 0 and -1 start where 1 and 2 do.
+    EXPECT_EQ(noise(Noise(0.07, 2, 0)), noise(Noise(0.07, 2, 1)));
+    EXPECT_EQ(noise(Noise(0.07, 2, -1)), noise(Noise(0.07, 2, 2)));
+    EXPECT_NE(noise(Noise(0.07, 2, 1)), noise(Noise(0.07, 2, 2)));
+
+    // At lattice points every octave is zero: turbulence is transparent, fractal noise mid grey at half alpha.
+    lunasvg::TurbulenceParams fractal = Noise(0.0, 3, 0);
+    EXPECT_EQ(noise(Noise(0.0, 3, 0)), std::vector<uint32_t>(64, 0u));
+    fractal.fractalNoise = true;
+    EXPECT_EQ(Hex(noise(fractal)[10]), Hex(Argb(128, 64, 64, 64)));
+
+    // Stitched, the frequency is moved so that whole lattice cells fit the tile, and the lattice wraps at its
+    // right edge: the column just beyond the tile is its first column again, so that tiles join without a
+    // seam. Unstitched it is not.
+    auto column = [](const lunasvg::TurbulenceParams& p, int x) {
+        FilterImage image = Image(64, 4);
+        lunasvg::TurbulenceImage(image, p, Whole(image));
+        return image.pixels[3 * 64 + x];
+    };
+    lunasvg::TurbulenceParams stitched = Noise(0.07, 3, 5);
+    stitched.stitchTiles = true;
+    stitched.tile[2] = stitched.tile[3] = 20.0;
+    EXPECT_NE(column(stitched, 0), 0u);
+    EXPECT_EQ(Hex(column(stitched, 0)), Hex(column(stitched, 20)));
+    EXPECT_NE(Hex(column(Noise(0.07, 3, 5), 0)), Hex(column(Noise(0.07, 3, 5), 20)));
+
+    // A moved step gives the same noise where its pixels moved to.
+    lunasvg::FilterStep step;
+    step.turbulence = Noise(0.07, 2, 3);
+    step.subregion = row;
+    lunasvg::MoveStep(step, 5, 0);
+    FilterImage moved = Image(64, 1);
+    lunasvg::TurbulenceImage(moved, step.turbulence, step.subregion);
+    const auto unmoved = noise(Noise(0.07, 2, 3));
+    for (int x = 5; x < 64; ++x)
+        EXPECT_EQ(moved.pixels[x], unmoved[x - 5]) << x;
+}
+
+// Octaves beyond the cap cost nothing more; coordinates beyond an int's range give noise, not a crash.
+TEST(FilterTurbulence, HostileParametersAreBounded)
+{
+    FilterImage image = Image(256, 256);
+    lunasvg::TurbulenceParams p = Noise(1e30, 1000000000, 1);
+    p.octaves = std::min(p.octaves, lunasvg::kMaxTurbulenceOctaves);
+    const auto start = std::chrono::steady_clock::now();
+    lunasvg::TurbulenceImage(image, p, Whole(image));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+    p.stitchTiles = true;
+    p.tile[2] = p.tile[3] = 1e-30;
+    lunasvg::TurbulenceImage(image, p, PixelRect{0, 0, 8, 8});
+}
+
+lunasvg::LightingParams Light(lunasvg::LightKind kind)
+{
+    lunasvg::LightingParams p;
+    p.light.kind = kind;
+    return p;
+}
+
+TEST(FilterLighting, LightsAndSurfaces)
+{
+    using lunasvg::LightKind;
+    const float kRad = 3.14159265f / 180.f;
+    auto overhead = Light(LightKind::Distant);
+    auto low = Light(LightKind::Distant);
+    low.light.direction[0] = std::cos(30 * kRad); // azimuth 0, elevation 30
+    low.light.direction[2] = std::sin(30 * kRad);
+    auto point = Light(LightKind::Point);
+    point.light.position[0] = 2.f;
+    point.light.position[1] = 2.f;
+    point.light.position[2] = 50.f;
+    // A spot 20 above (2, 2) pointing straight down with a cone of 10 degrees: (2, 2) is lit, (9, 2), 19
+    // degrees off its axis, is not.
+    auto spot = point;
+    spot.light.kind = LightKind::Spot;
+    spot.light.position[2] = 20.f;
+    std::copy(point.light.position, point.light.position + 2, spot.light.pointsAt);
+    spot.light.hasCone = true;
+    spot.light.coneCosine = std::cos(10 * kRad);
+    auto red = overhead;
+    red.color[1] = red.color[2] = 0.f;
+    auto half = overhead;
+    half.constant = 0.5f;
+
+    // A flat surface, and a ramp whose alpha rises by 51 a pixel to the right: the standard's kernels give it
+    // a slope of 0.4 a pixel at surfaceScale 1, and 1 at surfaceScale 2.5.
+    FilterImage flat = Image(10, 5, Argb(255, 0, 0, 0));
+    FilterImage ramp = Image(10, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            ramp.pixels[y * 10 + x] = Argb(51 * x, 0, 0, 0);
+    auto steep = low;
+    steep.surfaceScale = 2.5f;
+    auto away = steep;
+    away.light.direction[0] = -away.light.direction[0];
+
+    struct Case {
+        const char* name;
+        const FilterImage* surface;
+        lunasvg::LightingParams params;
+        bool specular;
+        int x, y;
+        uint32_t expected;
+    } cases[] = {
+        {"diffuse, light overhead", &flat, overhead, false, 2, 2, Argb(255, 255, 255, 255)},
+        {"diffuse constant", &flat, half, false, 2, 2, Argb(255, 128, 128, 128)},
+        {"diffuse, elevation 30", &flat, low, false, 2, 2, Argb(255, 128, 128, 128)},
+        {"specular alpha is the brightest channel", &flat, red, true, 2, 2, Argb(255, 255, 0, 0)},
+        // N = (-1, 0, 1) / sqrt 2 on the ramp's inside, lit at elevation 30 from +x and from -x.
+        {"slope facing away from the light", &ramp, steep, false, 2, 2, Argb(255, 0, 0, 0)},
+        {"slope facing the light", &ramp, away, false, 2, 2, Argb(255, 246, 246, 246)},
+        {"point light straight above", &flat, point, false, 2, 2, Argb(255, 255, 255, 255)},
+        {"inside a spot's cone", &flat, spot, false, 2, 2, Argb(255, 255, 255, 255)},
+        {"outside a spot's cone", &flat, spot, false, 9, 2, Argb(255, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        FilterImage out = Image(10, 5);
+        lunasvg::LightingImage(*c.surface, out, c.params, c.specular, Whole(out));
+        for (int shift : {0, 8, 16, 24})
+            EXPECT_NEAR(Channel(out.pixels[c.y * 10 + c.x], shift), Channel(c.expected, shift), 1) << c.name;
+    }
+
+    // The standard's kernels at the edges: a pixel alone in its area has no slope, whatever lies beyond the
+    // area, and the ramp's first column takes the one-sided difference (as steep as inside).
+    FilterImage strip = Image(1, 3, Argb(255, 0, 0, 0));
+    strip.pixels[1] = Argb(0, 0, 0, 0);
+    FilterImage out = Image(1, 3);
+    auto steepOverhead = overhead;
+    steepOverhead.surfaceScale = 5.f;
+    lunasvg::LightingImage(strip, out, steepOverhead, false, PixelRect{0, 1, 1, 1});
+    EXPECT_EQ(Channel(out.pixels[1], 0), 255);
+    FilterImage edge = Image(10, 5);
+    lunasvg::LightingImage(ramp, edge, away, false, Whole(edge));
+    EXPECT_EQ(Hex(edge.pixels[2 * 10]), Hex(edge.pixels[2 * 10 + 2]));
+}
+
+TEST(FilterConvolve, KernelEdgesAndAlpha)
+{
+    using lunasvg::EdgeMode;
+    // One row: transparent, half-transparent red, opaque green, opaque blue.
+    FilterImage row = Image(4, 1);
+    row.pixels = {0, Argb(128, 128, 0, 0), Argb(255, 0, 255, 0), Argb(255, 0, 0, 255)};
+    auto shift = [](EdgeMode mode) {
+        // The kernel is turned round before it is laid on: a 1 on the right of 3 x 1 reads the pixel to the
+        // left.
+        lunasvg::ConvolveParams p;
+        p.orderX = 3;
+        p.orderY = 1;
+        p.kernel = {0.f, 0.f, 1.f};
+        p.targetX = 1;
+        p.targetY = 0;
+        p.edgeMode = mode;
+        return p;
+    };
+    auto preserve = shift(EdgeMode::None);
+    preserve.kernel = {0.f, 1.f, 0.f};
+    preserve.bias = 0.5f;
+    preserve.preserveAlpha = true;
+    auto divided = shift(EdgeMode::None);
+    divided.kernel = {0.f, 1.f, 0.f};
+    divided.divisor = 2.f;
+    struct Case {
+        const char* name;
+        lunasvg::ConvolveParams params;
+        PixelRect area;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {"none", shift(EdgeMode::None), PixelRect{1, 0, 3, 1},
+         {0, 0, Argb(128, 128, 0, 0), Argb(255, 0, 255, 0)}},
+        {"duplicate", shift(EdgeMode::Duplicate), PixelRect{1, 0, 3, 1},
+         {0, Argb(128, 128, 0, 0), Argb(128, 128, 0, 0), Argb(255, 0, 255, 0)}},
+        {"wrap", shift(EdgeMode::Wrap), PixelRect{1, 0, 3, 1},
+         {0, Argb(255, 0, 0, 255), Argb(128, 128, 0, 0), Argb(255, 0, 255, 0)}},
+        {"preserveAlpha with a bias works on straight colour", preserve, Whole(row),
+         {0, Argb(128, 128, 64, 64), Argb(255, 128, 255, 128), Argb(255, 128, 128, 255)}},
+        {"divisor", divided, Whole(row),
+         {0, Argb(64, 64, 0, 0), Argb(128, 0, 128, 0), Argb(128, 0, 0, 128)}},
+    };
+    for (const Case& c : cases) {
+        FilterImage out = Image(4, 1);
+        lunasvg::ConvolveImage(row, out, c.params, c.area);
+        for (int x = 0; x < 4; ++x) {
+            for (int s : {0, 8, 16, 24})
+                EXPECT_NEAR(Channel(out.pixels[x], s), Channel(c.expected[x], s), 1) << c.name << " at " << x;
+        }
+    }
+
+    // A kernel beyond the cap, or of the wrong size, draws nothing.
+    lunasvg::ConvolveParams huge;
+    huge.orderX = huge.orderY = 10000;
+    FilterImage out = Image(4, 1);
+    lunasvg::ConvolveImage(row, out, huge, Whole(out));
+    EXPECT_EQ(out.pixels, std::vector<uint32_t>(4, 0u));
+}
+
+TEST(FilterDisplacement, MovesByTheMapsStraightChannels)
+{
+    FilterImage source = Image(8, 1);
+    for (int x = 0; x < 8; ++x)
+        source.pixels[x] = Argb(255, 10 * x, 0, 0);
+    // Red of 255 moves by +scale/2, 0 by -scale/2, a half-transparent 128 (straight 255) by +scale/2 too;
+    // alpha selects itself.
+    FilterImage map = Image(8, 1, Argb(255, 255, 0, 0));
+    map.pixels[3] = Argb(255, 0, 0, 0);
+    map.pixels[4] = Argb(128, 128, 0, 0);
+    FilterImage out = Image(8, 1);
+    lunasvg::DisplaceImage(source, map, out, 4.f, 0.f, 0, 3, Whole(out));
+    EXPECT_EQ(Hex(out.pixels[0]), Hex(source.pixels[2]));
+    EXPECT_EQ(Hex(out.pixels[3]), Hex(source.pixels[1]));
+    EXPECT_EQ(Hex(out.pixels[4]), Hex(source.pixels[6]));
+    EXPECT_EQ(out.pixels[7], 0u) << "beyond the area is transparent";
+    // A scale of a billion reads nothing inside the picture.
+    out = Image(8, 1);
+    lunasvg::DisplaceImage(source, map, out, 1e9f, 1e9f, 0, 0, Whole(out));
+    EXPECT_EQ(out.pixels[0], 0u);
+}
+
 // --- Whole drawings ------------------------------------------------------------------------------------------
 
 struct Picture {
@@ -463,11 +699,17 @@ TEST(FilterRendering, WhatAFilterDoesToItsElement)
         {"no primitives", Drawing("<filter id='f'/>", "url(#f)"), Hidden},
         {"negative region", Drawing("<filter id='f' width='-1'><feGaussianBlur stdDeviation='3'/></filter>", "url(#f)"),
          Hidden},
-        {"unsupported primitive", Drawing("<filter id='f'><feTurbulence baseFrequency='0.1'/></filter>", "url(#f)"),
-         Unfiltered},
-        {"unsupported among others",
+        {"primitive in error", Drawing("<filter id='f'><feConvolveMatrix kernelMatrix='1'/></filter>", "url(#f)"),
+         Hidden},
+        {"primitive in error after others",
          Drawing("<filter id='f'><feGaussianBlur stdDeviation='3'/><feConvolveMatrix kernelMatrix='1'/></filter>",
                  "url(#f)"),
+         Hidden},
+        {"lighting without a light source", Drawing("<filter id='f'><feDiffuseLighting/></filter>", "url(#f)"),
+         Hidden},
+        {"image of the filtered element itself",
+         Drawing("", "", "<filter id='f'><feImage href='#r'/></filter><rect id='r' x='20' y='20' width='60' "
+                         "height='60' fill='#008000' filter='url(#f)'/>"),
          Unfiltered},
         {"primitives of the filter it links to",
          Drawing("<filter id='h'><feGaussianBlur stdDeviation='3'/></filter><filter id='f' href='#h'/>", "url(#f)"),
