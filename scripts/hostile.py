@@ -204,6 +204,30 @@ def cases():
     yield "filter-10000-elements", svg('width="1000" height="1000"', "".join(
         f'<circle cx="{(i % 100) * 10 + 5}" cy="{(i // 100) * 10 + 5}" r="4" filter="blur(2px) drop-shadow(1px 1px 1px)"/>'
         for i in range(10000)))
+    # Lighting, turbulence, convolution, displacement and feImage: each step's work counts on the budget, and
+    # octaves, kernels and the pictures feImage places are capped.
+    lit = '<feDiffuseLighting surfaceScale="1e9"><fePointLight x="500" y="500" z="1e9"/></feDiffuseLighting>'
+    yield "filter-lighting-huge-surface", filtered(
+        lit, 'filterUnits="userSpaceOnUse" x="-500000" y="-500000" width="1000000" height="1000000"')
+    yield "filter-lighting-chain-1000", filtered(lit * 1000)
+    yield "filter-turbulence-1e9-octaves", filtered('<feTurbulence baseFrequency="0.05" numOctaves="1000000000"/>')
+    yield "filter-turbulence-stitched-1e30", filtered(
+        '<feTurbulence baseFrequency="1e30" numOctaves="24" stitchTiles="stitch" type="fractalNoise"/>')
+    yield "filter-convolve-order-10000", filtered('<feConvolveMatrix order="10000" kernelMatrix="1"/>')
+    yield "filter-convolve-64-wrap", filtered(
+        f'<feConvolveMatrix order="64" edgeMode="wrap" kernelMatrix="{" ".join(["1"] * 4096)}"/>' * 10)
+    yield "filter-displacement-scale-1e9", filtered(
+        '<feTurbulence baseFrequency="0.05" result="t"/>'
+        '<feDisplacementMap in="SourceGraphic" in2="t" scale="1e9" xChannelSelector="R" yChannelSelector="G"/>')
+    yield "filter-feimage-loop", svg('width="1000" height="1000"',
+                                     '<filter id="a"><feImage href="#b"/></filter><filter id="b"><feImage href="#a1"/>'
+                                     '</filter><rect id="a1" width="900" height="900" filter="url(#a)"/>'
+                                     '<rect id="b" width="900" height="900" filter="url(#b)"/>')
+    images = "".join(f'<g id="g{i}" filter="url(#f{i})"><rect width="900" height="900" fill="#080"/></g>'
+                     f'<filter id="f{i + 1}">' + f'<feImage href="#g{i}"/>' * 10 + "</filter>" for i in range(8))
+    yield "filter-feimage-fanout-10x8", svg('width="1000" height="1000"',
+                                            f'<filter id="f0"><feOffset/></filter><defs>{images}</defs>'
+                                            '<rect width="900" height="900" filter="url(#f8)"/>')
     yield "blend-10000-layers", svg('width="1000" height="1000"', "".join(
         f'<rect width="1000" height="1000" fill="#{(i * 7919) & 0xFFFFFF:06x}" style="mix-blend-mode:'
         f'{("multiply", "hue", "soft-light")[i % 3]}"/>' for i in range(10000)))

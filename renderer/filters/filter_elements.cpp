@@ -1313,12 +1313,16 @@ bool renderFilterImages(const SVGRenderState& state, FilterPlan& plan)
     return true;
 }
 
-uint64_t filterPlanCost(const FilterPlan& plan)
+uint64_t filterPlanEffectPixels(const FilterPlan& plan)
 {
+    constexpr uint64_t kMax = UINT64_MAX / 2;
     uint64_t cost = 1;
     for (const auto& step : plan.steps)
-        cost += StepCost(step);
-    return cost;
+        cost = std::min(kMax, cost + StepCost(step));
+    const uint64_t pixels = static_cast<uint64_t>(std::max(plan.surface.w, 0)) * std::max(plan.surface.h, 0);
+    const uint64_t layers = pixels == 0 ? 0 : cost > kMax / pixels ? kMax : pixels * cost;
+    const uint64_t images = std::min<uint64_t>(plan.imageSources.size(), kMax / kImageSourceEffectPixels);
+    return std::min(kMax, layers + images * kImageSourceEffectPixels);
 }
 
 Rect filterPaintBoundingBox(const SVGElement* element)

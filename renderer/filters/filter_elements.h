@@ -104,9 +104,12 @@ class SVGRenderState;
 // filtered element is then drawn as it is), or there is no memory for the pictures.
 bool renderFilterImages(const SVGRenderState& state, FilterPlan& plan);
 
-// The work of running the plan per pixel of its surface, for the budget of effect pixels: the layer itself
-// and each step by its cost.
-uint64_t filterPlanCost(const FilterPlan& plan);
+// What running the plan takes from the budget of effect pixels: its surface times the layer itself and each
+// step by its cost, and a share of the budget for each picture it draws from its image sources (what an
+// element placed by feImage costs to draw is not known before it is drawn), so a rendering places at most
+// sixteen.
+uint64_t filterPlanEffectPixels(const FilterPlan& plan);
+constexpr uint64_t kImageSourceEffectPixels = uint64_t(1) << 22;
 
 // The filters of element under deviceTransform (its user space to the device). Only the part of the filter
 // region that can affect pixels inside visible (device pixels) is kept, unless a step reads farther than any

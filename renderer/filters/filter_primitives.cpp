@@ -184,7 +184,8 @@ double Turbulence(const NoiseTables& tables, int channel, const double point[2],
     double sum = 0.0;
     double vec[2] = {point[0] * baseX, point[1] * baseY};
     double ratio = 1;
-    for (int octave = 0; octave < p.octaves; octave++) {
+    const int octaves = std::min(p.octaves, kMaxTurbulenceOctaves);
+    for (int octave = 0; octave < octaves; octave++) {
         if (p.fractalNoise)
             sum += Noise2(tables, channel, vec, pStitch) / ratio;
         else

@@ -36,7 +36,7 @@ float TakeLength(FuzzedDataProvider& data)
 FilterStep TakeStep(FuzzedDataProvider& data, int index)
 {
     FilterStep step;
-    step.kind = static_cast<FilterStepKind>(data.ConsumeIntegralInRange(0, static_cast<int>(FilterStepKind::Tile)));
+    step.kind = static_cast<FilterStepKind>(data.ConsumeIntegralInRange(0, static_cast<int>(FilterStepKind::Image)));
     const int inputs = data.ConsumeIntegralInRange(0, 3);
     for (int i = 0; i < inputs; ++i)
         step.inputs.push_back(data.ConsumeIntegralInRange(kSourceAlpha - 1, index + 1));
@@ -72,6 +72,56 @@ FilterStep TakeStep(FuzzedDataProvider& data, int index)
     step.radiusX = TakeLength(data);
     step.radiusY = TakeLength(data);
     step.tile = TakeRect(data, kMaxSide);
+
+    auto& noise = step.turbulence;
+    noise.fractalNoise = data.ConsumeBool();
+    noise.baseFrequencyX = data.ConsumeBool() ? data.ConsumeFloatingPointInRange(0.0, 0.5) : TakeLength(data);
+    noise.baseFrequencyY = data.ConsumeBool() ? data.ConsumeFloatingPointInRange(0.0, 0.5) : TakeLength(data);
+    noise.octaves = data.ConsumeIntegralInRange(-1, 4);
+    noise.seed = data.ConsumeIntegral<int>();
+    noise.stitchTiles = data.ConsumeBool();
+    for (double& t : noise.tile)
+        t = TakeLength(data);
+    // Eighths, so that a moved step's noise is computed exactly as the unmoved one's.
+    for (double& m : noise.pixelToUser)
+        m = data.ConsumeIntegralInRange(-32, 32) / 8.0;
+
+    auto& lighting = step.lighting;
+    lighting.light.kind = static_cast<LightKind>(data.ConsumeIntegralInRange(0, 3));
+    for (float& v : lighting.light.direction)
+        v = data.ConsumeFloatingPointInRange(-1.f, 1.f);
+    // Positions in eighths too, which moving by whole pixels keeps exact.
+    for (float* v : {lighting.light.position, lighting.light.pointsAt})
+        for (int i = 0; i < 3; ++i)
+            v[i] = data.ConsumeIntegralInRange(-8000, 8000) / 8.f;
+    lighting.light.spotExponent = data.ConsumeFloatingPointInRange(-10.f, 130.f);
+    lighting.light.hasCone = data.ConsumeBool();
+    lighting.light.coneCosine = data.ConsumeFloatingPointInRange(-1.f, 1.f);
+    for (float& c : lighting.color)
+        c = data.ConsumeFloatingPointInRange(-0.5f, 1.5f);
+    lighting.surfaceScale = TakeLength(data);
+    lighting.constant = data.ConsumeFloatingPointInRange(-2.f, 10.f);
+    lighting.specularExponent = data.ConsumeFloatingPointInRange(-10.f, 130.f);
+
+    auto& convolve = step.convolve;
+    convolve.orderX = data.ConsumeIntegralInRange(-1, 6);
+    convolve.orderY = data.ConsumeIntegralInRange(-1, 6);
+    const int cells = data.ConsumeBool() ? std::max(0, convolve.orderX * convolve.orderY)
+                                         : data.ConsumeIntegralInRange(0, 40);
+    for (int i = 0; i < cells; ++i)
+        convolve.kernel.push_back(data.ConsumeFloatingPointInRange(-3.f, 3.f));
+    convolve.divisor = data.ConsumeFloatingPointInRange(-4.f, 4.f);
+    convolve.bias = data.ConsumeFloatingPointInRange(-2.f, 2.f);
+    convolve.targetX = data.ConsumeIntegralInRange(-1, 6);
+    convolve.targetY = data.ConsumeIntegralInRange(-1, 6);
+    convolve.edgeMode = static_cast<EdgeMode>(data.ConsumeIntegralInRange(0, 2));
+    convolve.preserveAlpha = data.ConsumeBool();
+
+    step.displacementScaleX = TakeLength(data);
+    step.displacementScaleY = TakeLength(data);
+    step.xChannel = data.ConsumeIntegralInRange<uint8_t>(0, 3);
+    step.yChannel = data.ConsumeIntegralInRange<uint8_t>(0, 3);
+    step.image = data.ConsumeIntegralInRange(-1, 2);
     return step;
 }
 
@@ -97,12 +147,8 @@ FilterImage Placed(const FilterImage& content, int width, int height, int dx, in
 
 std::vector<FilterStep> Moved(std::vector<FilterStep> steps, int dx, int dy)
 {
-    for (auto& step : steps) {
-        step.subregion.x += dx;
-        step.subregion.y += dy;
-        step.tile.x += dx;
-        step.tile.y += dy;
-    }
+    for (auto& step : steps)
+        MoveStep(step, dx, dy);
     return steps;
 }
 

@@ -275,6 +275,67 @@ std::string Gif(int width, int height, const std::vector<uint8_t>& pixels)
     return gif;
 }
 
+// The filter primitives that work by position: whatever a file asks of them (a lit surface a million
+// pixels wide, a billion octaves of noise, a kernel of order 10,000, a displacement by a billion, feImage
+// loops and fan-outs), the drawing renders within the budget of effect pixels and the primitives' caps.
+TEST(HostileFiles, FilterPrimitivesStayBounded)
+{
+    auto filtered = [](const std::string& primitives, const std::string& region = "") {
+        return "<filter id='f' " + region + ">" + primitives +
+               "</filter><rect x='100' y='100' width='800' height='800' fill='#008000' filter='url(#f)'/>";
+    };
+    const std::string lit =
+        "<feDiffuseLighting surfaceScale='1e9'><fePointLight x='500' y='500' z='1e9'/></feDiffuseLighting>";
+    std::string kernel;
+    for (int i = 0; i < 64 * 64; ++i)
+        kernel += "1 ";
+    std::string wrapped;
+    for (int i = 0; i < 10; ++i)
+        wrapped += "<feConvolveMatrix order='64' edgeMode='wrap' kernelMatrix='" + kernel + "'/>";
+    std::string images = "<filter id='f0'><feOffset/></filter><defs>";
+    for (int i = 0; i < 8; ++i) {
+        images += "<g id='g" + std::to_string(i) + "' filter='url(#f" + std::to_string(i) +
+                  ")'><rect width='900' height='900' fill='#008000'/></g><filter id='f" + std::to_string(i + 1) + "'>";
+        for (int j = 0; j < 10; ++j)
+            images += "<feImage href='#g" + std::to_string(i) + "'/>";
+        images += "</filter>";
+    }
+    images += "</defs><rect width='900' height='900' filter='url(#f8)'/>";
+    struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"lighting over a region a million pixels wide",
+         filtered(lit, "filterUnits='userSpaceOnUse' x='-500000' y='-500000' width='1000000' height='1000000'")},
+        {"a billion octaves", filtered("<feTurbulence baseFrequency='0.05' numOctaves='1000000000'/>")},
+        {"stitched noise of frequency 1e30",
+         filtered("<feTurbulence baseFrequency='1e30' numOctaves='24' stitchTiles='stitch'/>")},
+        {"convolution of order 10000", filtered("<feConvolveMatrix order='10000' kernelMatrix='1'/>")},
+        {"ten wrapped convolutions of order 64", filtered(wrapped)},
+        {"displacement by 1e9",
+         filtered("<feTurbulence baseFrequency='0.05' result='t'/><feDisplacementMap in='SourceGraphic' in2='t' "
+                  "scale='1e9' xChannelSelector='R' yChannelSelector='G'/>")},
+        {"feImage loop", "<filter id='a'><feImage href='#b'/></filter><filter id='b'><feImage href='#a1'/></filter>"
+                         "<rect id='a1' width='900' height='900' filter='url(#a)'/>"
+                         "<rect id='b' width='900' height='900' filter='url(#b)'/>"},
+        {"feImage fan-out 10 x 8", images},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        double peakMb = 0.0;
+        const auto start = std::chrono::steady_clock::now();
+        HBITMAP bitmap = RenderMeasuringPeak(dir.Write(L"primitives.svg", Svg("1000", "1000", c.body)), &peakMb);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %s in %.2f s, working set peak +%.0f MB\n", c.name, bitmap ? "picture" : "none", seconds,
+                    peakMb);
+        EXPECT_TRUE(bitmap) << c.name;
+        EXPECT_LT(peakMb, 512.0) << c.name;
+        EXPECT_LT(seconds, 30.0) << c.name;
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+}
+
 // GIF codes stand for their prefix's pixels and one more; stb_image wrote a code by recursing once a
 // prefix, up to thousands deep. A picture of one colour makes codes of ever longer runs (the longest
 // here 1,400 pixels); a striped one checks that every pixel still lands where it belongs.
