@@ -330,4 +330,56 @@ INSTANTIATE_TEST_SUITE_P(Inherit, FidelityTest,
                                     {{10, 10, RGB(191, 255, 191), 2}})),
                          CaseName);
 
+// Filter primitives once drawn as no filter at all: the element came out as it was (red, or where it was).
+const std::string kWhole = "filterUnits='userSpaceOnUse' x='0' y='0' width='20' height='20'";
+const std::string kLimePng =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGNg+M8AAAICAQB7CYF4AAAAAElFTkSuQmCC";
+
+INSTANTIATE_TEST_SUITE_P(
+    FilterPrimitives, FidelityTest,
+    testing::Values(
+        // A flat surface lit from straight above takes the light's colour.
+        Square("DiffuseLightingOfAFlatSurface",
+               "<filter id='f' " + kWhole + " color-interpolation-filters='sRGB'><feDiffuseLighting "
+               "lighting-color='lime'><feDistantLight elevation='90'/></feDiffuseLighting></filter><rect " + kFull +
+                   kRed + " filter='url(#f)'/>",
+               {{10, 10, kLime, 1}}),
+        Square("SpecularLightingOfAFlatSurface",
+               "<filter id='f' " + kWhole + " color-interpolation-filters='sRGB'><feSpecularLighting "
+               "lighting-color='lime'><feDistantLight elevation='90'/></feSpecularLighting></filter><rect " + kFull +
+                   kRed + " filter='url(#f)'/>",
+               {{10, 10, kLime, 1}}),
+        // A spot five above (5, 10) pointing down, with a cone of 20 degrees: (15, 10) lies outside it.
+        Square("SpotLightLightsOnlyItsCone",
+               "<filter id='f' " + kWhole + " color-interpolation-filters='sRGB'><feDiffuseLighting "
+               "lighting-color='lime'><feSpotLight x='5' y='10' z='5' pointsAtX='5' pointsAtY='10' "
+               "limitingConeAngle='20'/></feDiffuseLighting></filter><rect " + kFull + kRed + " filter='url(#f)'/>",
+               {{5, 10, kLime, 2}, {15, 10, RGB(0, 0, 0), 0}}),
+        // At frequency zero every octave of the reference noise is zero: fractal noise is grey at half alpha.
+        Square("FractalNoiseAtFrequencyZero",
+               "<filter id='f' " + kWhole + " color-interpolation-filters='sRGB'><feTurbulence type='fractalNoise' "
+               "baseFrequency='0'/></filter><rect " + kFull + kRed + " filter='url(#f)'/>",
+               {{10, 10, RGB(191, 191, 191), 2}}),
+        // The kernel is turned round before it is laid on: a 1 at its right end moves pixels right.
+        Square("ConvolutionTurnsItsKernelRound",
+               "<filter id='f' " + kWhole + "><feConvolveMatrix order='9 1' kernelMatrix='0 0 0 0 0 0 0 0 1' "
+               "edgeMode='none'/></filter><rect width='10' height='20' fill='lime' filter='url(#f)'/>",
+               {{2, 10, kWhite, 0}, {12, 10, kLime, 0}}),
+        // Red of 255 in the map moves each pixel to take the one four to its right; green of 128 about none.
+        Square("DisplacementMapMovesPixels",
+               "<filter id='f' " + kWhole + " color-interpolation-filters='sRGB'><feFlood "
+               "flood-color='rgb(255,128,0)' result='m'/><feDisplacementMap in='SourceGraphic' in2='m' scale='8' "
+               "xChannelSelector='R' yChannelSelector='G'/></filter><rect x='4' width='10' height='20' fill='lime' "
+               "filter='url(#f)'/>",
+               {{2, 10, kLime, 0}, {12, 10, kWhite, 0}}),
+        Square("ImageOfAnElement",
+               "<defs><rect id='r' " + kFull + "fill='lime'/></defs><filter id='f' x='0' y='0' width='1' "
+               "height='1'><feImage href='#r'/></filter><rect " + kFull + kRed + " filter='url(#f)'/>",
+               {{10, 10, kLime, 0}}),
+        Square("ImageOfADataUrl",
+               "<filter id='f' x='0' y='0' width='1' height='1'><feImage preserveAspectRatio='none' href='" +
+                   kLimePng + "'/></filter><rect " + kFull + kRed + " filter='url(#f)'/>",
+               {{10, 10, kLime, 0}})),
+    CaseName);
+
 } // namespace
