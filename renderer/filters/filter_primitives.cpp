@@ -165,11 +165,14 @@ double StitchFrequency(double frequency, double tileSize)
     return frequency / lo < hi / frequency ? lo : hi;
 }
 
+// The stitching's lattice counts as ints, as the reference keeps them, held within 2^29 either way so that
+// a lattice index (below 2^30) less one of them cannot overflow.
 int ToInt(double v)
 {
-    if (!(v > -2147483648.0))
-        return v != v ? 0 : INT32_MIN;
-    return v < 2147483647.0 ? static_cast<int>(v) : INT32_MAX;
+    constexpr double kLimit = 536870912.0;
+    if (!(v > -kLimit))
+        return v != v ? 0 : -536870912;
+    return v < kLimit ? static_cast<int>(v) : 536870912;
 }
 
 double Turbulence(const NoiseTables& tables, int channel, const double point[2], const TurbulenceParams& p,
