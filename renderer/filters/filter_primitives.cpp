@@ -108,7 +108,9 @@ inline double Bounded(double t)
     return std::isfinite(t) ? std::fmod(t, kLimit) : 0.0;
 }
 
-double Noise2(const NoiseTables& tables, int channel, const double vec[2], const StitchInfo* stitch)
+// The reference's noise2 for the four channels at once: the lattice cell and its weights are the same for
+// each, only the gradients differ, and each channel's arithmetic is the reference's own.
+void Noise2(const NoiseTables& tables, const double vec[2], const StitchInfo* stitch, double out[4])
 {
     double t = Bounded(vec[0] + kPerlinN);
     int bx0 = static_cast<int>(t);
@@ -142,17 +144,19 @@ double Noise2(const NoiseTables& tables, int channel, const double vec[2], const
     const int b11 = tables.latticeSelector[j + by1];
     const double sx = SCurve(rx0);
     const double sy = SCurve(ry0);
-    const double* q = tables.gradient[channel][b00];
-    double u = rx0 * q[0] + ry0 * q[1];
-    q = tables.gradient[channel][b10];
-    double v = rx1 * q[0] + ry0 * q[1];
-    const double a = Lerp(sx, u, v);
-    q = tables.gradient[channel][b01];
-    u = rx0 * q[0] + ry1 * q[1];
-    q = tables.gradient[channel][b11];
-    v = rx1 * q[0] + ry1 * q[1];
-    const double b = Lerp(sx, u, v);
-    return Lerp(sy, a, b);
+    for (int channel = 0; channel < 4; ++channel) {
+        const double* q = tables.gradient[channel][b00];
+        double u = rx0 * q[0] + ry0 * q[1];
+        q = tables.gradient[channel][b10];
+        double v = rx1 * q[0] + ry0 * q[1];
+        const double a = Lerp(sx, u, v);
+        q = tables.gradient[channel][b01];
+        u = rx0 * q[0] + ry1 * q[1];
+        q = tables.gradient[channel][b11];
+        v = rx1 * q[0] + ry1 * q[1];
+        const double b = Lerp(sx, u, v);
+        out[channel] = Lerp(sy, a, b);
+    }
 }
 
 // A frequency adjusted so that a whole number of lattice cells fits the tile.
@@ -175,8 +179,9 @@ int ToInt(double v)
     return v < kLimit ? static_cast<int>(v) : 536870912;
 }
 
-double Turbulence(const NoiseTables& tables, int channel, const double point[2], const TurbulenceParams& p,
-                  double baseX, double baseY, const StitchInfo* stitchStart)
+// The reference's turbulence for the four channels at once, into sum.
+void Turbulence(const NoiseTables& tables, const double point[2], const TurbulenceParams& p, double baseX,
+                double baseY, const StitchInfo* stitchStart, double sum[4])
 {
     StitchInfo stitch{};
     StitchInfo* pStitch = nullptr;
@@ -184,15 +189,15 @@ double Turbulence(const NoiseTables& tables, int channel, const double point[2],
         stitch = *stitchStart;
         pStitch = &stitch;
     }
-    double sum = 0.0;
+    std::fill(sum, sum + 4, 0.0);
     double vec[2] = {point[0] * baseX, point[1] * baseY};
     double ratio = 1;
     const int octaves = std::min(p.octaves, kMaxTurbulenceOctaves);
     for (int octave = 0; octave < octaves; octave++) {
-        if (p.fractalNoise)
-            sum += Noise2(tables, channel, vec, pStitch) / ratio;
-        else
-            sum += std::fabs(Noise2(tables, channel, vec, pStitch)) / ratio;
+        double noise[4];
+        Noise2(tables, vec, pStitch, noise);
+        for (int c = 0; c < 4; ++c)
+            sum[c] += p.fractalNoise ? noise[c] / ratio : std::fabs(noise[c]) / ratio;
         vec[0] *= 2;
         vec[1] *= 2;
         ratio *= 2;
@@ -203,7 +208,6 @@ double Turbulence(const NoiseTables& tables, int channel, const double point[2],
             stitch.wrapY = ToInt(2.0 * stitch.wrapY - kPerlinN);
         }
     }
-    return sum;
 }
 
 // --- Lighting ----------------------------------------------------------------------------------------------
@@ -294,10 +298,11 @@ void TurbulenceImage(FilterImage& dst, const TurbulenceParams& p, const PixelRec
         uint32_t* row = &dst.pixels[static_cast<size_t>(y) * dst.width];
         for (int x = area.x; x < area.x + area.w; ++x) {
             const double point[2] = {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+            double sums[4];
+            Turbulence(*tables, point, p, baseX, baseY, pStitch, sums);
             uint32_t channels[4];
             for (int c = 0; c < 4; ++c) {
-                double n = Turbulence(*tables, c, point, p, baseX, baseY, pStitch);
-                n = p.fractalNoise ? (n * 255.0 + 255.0) / 2.0 : n * 255.0;
+                const double n = p.fractalNoise ? (sums[c] * 255.0 + 255.0) / 2.0 : sums[c] * 255.0;
                 channels[c] = ClampByte(static_cast<float>(n));
             }
             const uint32_t a = channels[3];
