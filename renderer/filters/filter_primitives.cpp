@@ -194,6 +194,10 @@ void Turbulence(const NoiseTables& tables, const double point[2], const Turbulen
     double ratio = 1;
     const int octaves = std::min(p.octaves, kMaxTurbulenceOctaves);
     for (int octave = 0; octave < octaves; octave++) {
+        // Past 2^30 the lattice holds no more than rounding (the reference's int conversion would overflow):
+        // the octaves from there on add nothing.
+        if (!(std::fabs(vec[0]) < 1073741824.0 && std::fabs(vec[1]) < 1073741824.0))
+            break;
         double noise[4];
         Noise2(tables, vec, pStitch, noise);
         for (int c = 0; c < 4; ++c)
