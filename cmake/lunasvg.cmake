@@ -64,7 +64,9 @@ add_subdirectory("${_patched}" "${CMAKE_BINARY_DIR}/lunasvg" EXCLUDE_FROM_ALL SY
 get_filename_component(_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/conditions.cpp"
+    "${_root}/renderer/css_values.cpp"
     "${_root}/renderer/data_url.cpp"
+    "${_root}/renderer/xml_entities.cpp"
     "${_root}/renderer/filters/filter_elements.cpp"
     "${_root}/renderer/filters/filter_engine.cpp"
     "${_root}/renderer/fonts/font_families.cpp"
