@@ -383,4 +383,30 @@ INSTANTIATE_TEST_SUITE_P(
                      40, 40, {{18, 8, kLime, 0}}, false}),
     CaseName);
 
+INSTANTIATE_TEST_SUITE_P(
+    StructureFaults, FidelityTest,
+    testing::Values(
+        // Illustrator 9 and 10 wrote styles and namespaces as entities (nothing was drawn).
+        FidelityCase{"DoctypeEntities",
+                     "<!DOCTYPE svg [<!ENTITY ns_svg 'http://www.w3.org/2000/svg'><!ENTITY st0 'fill:lime'>"
+                     "<!ENTITY half \"<rect width='10' height='20' fill='lime'/>\">]>"
+                     "<svg xmlns='&ns_svg;' width='20' height='20'><rect x='10' width='10' height='20' "
+                     "style='&st0;'/>&half;</svg>",
+                     20, 20, {{5, 10, kLime, 0}, {15, 10, kLime, 0}}},
+        // Entities nested without end are not expanded: the drawing is read as it stands.
+        FidelityCase{"EntitiesBeyondTheirBoundStayUnexpanded",
+                     "<!DOCTYPE svg [<!ENTITY a '&b;'><!ENTITY b '&a;'>]>"
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'><rect width='20' height='20' "
+                     "fill='lime'/><text>&a;</text></svg>",
+                     20, 20, {{10, 10, kLime, 0}}},
+        // White space inside url( #id ) is not part of the name (the gradient was not found).
+        Square("UrlWithSpaces",
+               "<linearGradient id='g'><stop stop-color='lime'/></linearGradient><rect " + kFull +
+                   "fill='  url(  #g   )  '/>",
+               {{10, 10, kLime, 0}}),
+        // A length with more after its unit is none: the rect has no width (it was 44 mm wide).
+        Square("InvalidLengthIsNone", "<rect " + kFull + "fill='lime'/><rect width='44mmx' height='20' fill='red'/>",
+               {{10, 10, kLime, 0}})),
+    CaseName);
+
 } // namespace
