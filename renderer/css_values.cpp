@@ -1,5 +1,7 @@
 #include "renderer/css_values.h"
 
+#include "renderer/ascii_space.h"
+
 #include <plutovg.h>
 
 #include <cstdlib>
@@ -8,20 +10,6 @@
 namespace lunasvg {
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while(!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while(!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool isOneOf(std::string_view value, std::initializer_list<std::string_view> keywords)
 {
@@ -104,7 +92,7 @@ bool skipUrl(std::string_view& value)
     if(close == std::string_view::npos)
         return false;
     value.remove_prefix(close + 1);
-    value = trimmed(value);
+    value = trimmedAsciiSpaces(value);
     return true;
 }
 
@@ -121,7 +109,7 @@ bool isPaint(std::string_view value)
 
 bool isReadableCssValue(std::string_view name, std::string_view value)
 {
-    value = trimmed(value);
+    value = trimmedAsciiSpaces(value);
     if(value == "inherit")
         return true;
     if(isOneOf(name, {"fill", "stroke"}))

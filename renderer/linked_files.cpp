@@ -1,6 +1,7 @@
 #include "renderer/linked_files.h"
 
 #include "renderer/ascii_case.h"
+#include "renderer/ascii_space.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,20 +15,6 @@
 namespace lunasvg {
 
 namespace {
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    while(!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while(!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool isAsciiLetter(char c)
 {
@@ -182,7 +169,7 @@ bool isReservedName(std::wstring_view part)
 
 LinkedPathVerdict resolveLinkedPath(std::string_view href, std::wstring_view folder, std::wstring* path)
 {
-    href = trimmed(href);
+    href = trimmedAsciiSpaces(href);
     if(href.empty() || href.front() == '#')
         return LinkedPathVerdict::NotLinked;
     const auto scheme = schemeOf(href);

@@ -404,6 +404,12 @@ INSTANTIATE_TEST_SUITE_P(
                "<linearGradient id='g'><stop stop-color='lime'/></linearGradient><rect " + kFull +
                    "fill='  url(  #g   )  '/>",
                {{10, 10, kLime, 0}}),
+        // An image without width and height is as large as its picture (2 x 1 here), one with a width
+        // alone as tall as its aspect gives (they filled the drawing).
+        Square("ImageSizeIsItsPicturesWhenAuto",
+               "<image x='4' y='4' href='" + kBlackWhitePng + "'/><image y='10' width='10' height='auto' href='" +
+                   kBlackWhitePng + "'/>",
+               {{4, 4, RGB(0, 0, 0), 0}, {4, 7, kWhite, 0}, {2, 12, RGB(0, 0, 0), 0}, {2, 17, kWhite, 0}}),
         // A length with more after its unit is none: the rect has no width (it was 44 mm wide).
         Square("InvalidLengthIsNone", "<rect " + kFull + "fill='lime'/><rect width='44mmx' height='20' fill='red'/>",
                {{10, 10, kLime, 0}})),
