@@ -310,23 +310,6 @@ bool samePath(const std::wstring& a, const std::wstring& b)
         == CSTR_EQUAL;
 }
 
-// Whether the drive is one whose files are opened: a local one, or a network drive the user has
-// mapped (its server is the one the user connected to, with the credentials given then).
-bool isOpenableDrive(wchar_t letter)
-{
-    const wchar_t root[] = {letter, L':', L'\\', 0};
-    switch(GetDriveTypeW(root)) {
-    case DRIVE_FIXED:
-    case DRIVE_REMOVABLE:
-    case DRIVE_CDROM:
-    case DRIVE_RAMDISK:
-    case DRIVE_REMOTE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether every folder from the drive's root down and the file itself are ordinary: no reparse
 // point (a symbolic link or junction may lead to a UNC path), and the file no folder.
 bool isPlainFileOnTheWay(const std::wstring& path)
@@ -448,7 +431,10 @@ LinkedFile openLinkedFile(std::string_view href)
     DWORD previousMode = 0;
     const bool quiet = SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
     std::string bytes;
-    const bool read = isOpenableDrive(path[0]) && isPlainFileOnTheWay(path) && readWholeFile(path, bytes);
+    // Any drive letter is opened: a local drive, a removable one, or a network drive the user has
+    // mapped (or substituted), whose server is the one the user connected to with the credentials
+    // given then. The drive's type is not asked for: that opens the mount manager and the drive.
+    const bool read = isPlainFileOnTheWay(path) && readWholeFile(path, bytes);
     if(quiet)
         SetThreadErrorMode(previousMode, nullptr);
     if(!read)

@@ -58,7 +58,8 @@ struct LinkedFile {
 };
 
 // Opens and reads the file href names, if the thread's scope allows it: its name resolves to a
-// Local path (see resolveLinkedPath), its drive is a local or mapped one, no folder on the way and
+// Local path (see resolveLinkedPath) on any drive letter (local, removable, or a network drive the
+// user mapped), no folder on the way and
 // not the file itself is a reparse point, it is an ordinary disk file of at most
 // kMaxLinkedFileBytes, and the drawing has opened fewer than kMaxLinkedFiles. A drawing already
 // being parsed on the way to this one (A links B links A) is not read again. Empty when not.

@@ -26,6 +26,8 @@ from wine_paths import wine_path  # noqa: E402
 
 OPEN = re.compile(r'NtCreateFile handle=\S+ access=\S+ name=L"((?:[^"\\]|\\.)*)"')
 FONT = re.compile(r"\.(ttf|ttc|otf|fon|fnt)$", re.IGNORECASE)
+# The stand-in host's own settings folder (--ini's default), made anew for each run.
+HOST_FOLDER = re.compile(r"\\lumetra-host-\d+-\d+\\?$")
 LINKABLE = re.compile(r"^[a-z]:\\.*\.(png|jpe?g|svg)$", re.IGNORECASE)
 EXTERNAL = re.compile(rb"""href\s*=\s*["'](?!#|data:)|url\(\s*["']?(?!#|data:)|xml-stylesheet""", re.IGNORECASE)
 
@@ -88,7 +90,7 @@ def main(folders, report, lane):
         for kind, command in runs(lane, path, scratch, viewer):
             counted += 1
             for name in sorted({normalise(n) for n in opened(command)} - baseline[kind]):
-                if name == own or name.startswith(normalise(wine_path(scratch))):
+                if name == own or name.startswith(normalise(wine_path(scratch))) or HOST_FOLDER.search(name):
                     continue
                 if FONT.search(name) or name.rstrip("\\").endswith("\\fonts"):
                     fonts.add(name)

@@ -28,8 +28,9 @@ TEST_P(ResolveLinkedPathTest, ResolvesOrRefuses)
     const PathCase& c = GetParam();
     std::wstring path;
     EXPECT_EQ(lunasvg::resolveLinkedPath(c.href, c.folder, &path), c.verdict);
-    if (c.verdict == LinkedPathVerdict::Local)
+    if (c.verdict == LinkedPathVerdict::Local) {
         EXPECT_EQ(path, c.path);
+    }
 }
 
 constexpr const wchar_t* kFolder = L"C:\\Drawings\\set";
