@@ -131,7 +131,7 @@ bool expandDeclaredEntities(std::string_view text, std::string& expanded)
     expanded.clear();
     expanded.append(text.substr(0, end + 1));
     size_t work = 0;
-    if(!expand(text.substr(end + 1), entities, 0, limit, work, expanded)) {
+    if(!expand(text.substr(end + 1), entities, 0, limit, work, expanded) || expanded.size() > limit) {
         expanded.clear();
         return false;
     }
