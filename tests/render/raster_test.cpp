@@ -432,6 +432,22 @@ TEST(RenderFileInBands, HandsEveryBandWithTheRowAfterIt)
     EXPECT_TRUE(refusing.complete);
 }
 
+// Printing renders in bands from the file's path: its linked images are found beside it too.
+TEST(RenderFileInBands, LinkedImageShows)
+{
+    TempDir dir;
+    dir.Write(L"red.png", RedPng());
+    const std::wstring path = dir.Write(
+        L"linked.svg", Svg("32", "16", "<image width='16' height='16' preserveAspectRatio='none' href='red.png'/>"));
+    RecordingTarget target;
+    ASSERT_TRUE(RenderFileInBands(path.c_str(), RGB(0, 0, 255), target));
+    ASSERT_FALSE(target.rows.empty());
+    for (const auto& row : target.rows) {
+        EXPECT_EQ(row.first, kRed);
+        EXPECT_EQ(row.second, RGB(0, 0, 255));
+    }
+}
+
 // A target that stops takes no more bands and ends incomplete; one that declines, or a file without
 // a drawing, gets no band and no end.
 TEST(RenderFileInBands, StopsDeclinesAndFails)
