@@ -36,10 +36,10 @@ struct DisplayOptions {
 HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
                               int* fittedWidth, int* fittedHeight, DrawingSize* natural = nullptr);
 
-// The same for a drawing's text already read (see ReadDrawingText), which it frees. A render whose
-// thread's cancel flag is raised (render/cancel.h) stops early and gives none.
-HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth, int boxHeight,
-                                  const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+// The same for a drawing's text already read (see ReadDrawingText) from path, which it frees. A
+// render whose thread's cancel flag is raised (render/cancel.h) stops early and gives none.
+HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const wchar_t* path, int boxWidth,
+                                  int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
                                   DrawingSize* natural = nullptr);
 
 // Creates an empty top-down 24-bit DIB section for the screen; bits receives its memory.

@@ -138,7 +138,7 @@ RenderResult RunRequest(RenderRequest& request, unsigned generation)
     }
     if (boxWidth <= 0 || boxHeight <= 0)
         return result;
-    result.bitmap.reset(RenderTextToDisplayBitmap(std::move(bytes), size, boxWidth, boxHeight, request.options,
+    result.bitmap.reset(RenderTextToDisplayBitmap(std::move(bytes), size, request.path.c_str(), boxWidth, boxHeight, request.options,
                                                   &result.width, &result.height, &result.natural));
     return result;
 }
