@@ -467,4 +467,30 @@ INSTANTIATE_TEST_SUITE_P(
                {{10, 10, kLime, 0}})),
     CaseName);
 
+// A 10 x 10 drawing drawn 15 x 15: a pattern 5 wide has tiles 7.5 pixels wide, one picture of 8
+// pixels mapped onto each.
+FidelityCase PatternAtOneAndAHalf(const char* name, const std::string& tileContent, std::vector<Probe> probes)
+{
+    return {name,
+            "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10' viewBox='0 0 10 10'><pattern id='p' "
+            "patternUnits='userSpaceOnUse' width='5' height='10'>" +
+                tileContent + "</pattern><rect width='10' height='10' fill='url(#p)'/></svg>",
+            15,
+            15,
+            std::move(probes)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pattern, FidelityTest,
+    testing::Values(
+        // Lime then white halves: the pixel across the border of two tiles is half of each (it was
+        // the nearest pixel of the tile's picture, all lime).
+        PatternAtOneAndAHalf("ScaledTileIsSampledBetweenItsPixels", "<rect width='2.5' height='10' fill='lime'/>",
+                             {{7, 7, RGB(128, 255, 128), 12}, {1, 7, kLime, 0}, {5, 7, kWhite, 0}}),
+        // A tile filled all over fills the shape (its drawing ended within the picture's last
+        // pixel, and a strip of every tile came out pale).
+        PatternAtOneAndAHalf("TileFillsItsPicture", "<rect width='5' height='10' fill='lime'/>",
+                             {{6, 7, kLime, 8}, {7, 7, kLime, 8}, {14, 7, kLime, 8}})),
+    CaseName);
+
 } // namespace

@@ -92,11 +92,11 @@ TEST(HostileFiles, DeepNestingRendersOrIsRefusedWithoutOverflow)
 }
 
 // Small files that ask for a vast amount of work: copies of copies through <use>, a dash
-// pattern far finer than its path is long, a line of text that runs far off the picture, an arc
-// to a point beyond float range, a curve millions of pixels long. Each must answer on a 1 MB thread
-// while the memory it takes stays far below what the unbounded work would take (gigabytes): with
-// its picture, or, when a budget stopped it (copies, nesting), with none at all rather than a
-// picture drawn in part.
+// pattern far finer than its path is long, patterns painted with patterns, a line of text that
+// runs far off the picture, an arc to a point beyond float range, a curve millions of pixels long.
+// Each must answer on a 1 MB thread while the memory it takes stays far below what the unbounded
+// work would take (gigabytes): with its picture, or, when a budget stopped it (copies, nesting),
+// with none at all rather than a picture drawn in part.
 TEST(HostileFiles, AmplifyingFilesStayBounded)
 {
     auto fanOut = [](int levels, int width) {
@@ -126,6 +126,17 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
     std::string chain;
     for (int i = 1; i <= 3000; ++i)
         chain += "<g id='g" + std::to_string(i) + "'><use href='#g" + std::to_string(i - 1) + "'/></g>";
+    // Patterns painted with the pattern before them, ten shapes a tile: 10^12 tiles unbounded.
+    std::string patterns = "<defs><pattern id='p0' width='10' height='10' patternUnits='userSpaceOnUse'><rect "
+                           "width='5' height='5' fill='#ff0000'/></pattern>";
+    for (int i = 1; i <= 12; ++i) {
+        patterns += "<pattern id='p" + std::to_string(i) + "' width='500' height='500' patternUnits='userSpaceOnUse'>";
+        for (int j = 0; j < 10; ++j)
+            patterns += "<rect x='" + std::to_string(j) + "' width='400' height='400' fill='url(#p" +
+                        std::to_string(i - 1) + ")'/>";
+        patterns += "</pattern>";
+    }
+    patterns += "</defs><rect width='1000' height='1000' fill='url(#p12)'/>";
     // Solid, the wide stroke darkens the middle of the diagonal; dashed this finely it would be
     // half covered everywhere.
     const char* dashed = "<path d='M0 0 L100000 100000' stroke='#000000' stroke-width='60' "
@@ -157,6 +168,8 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
          "<rect width='1000' height='1000' fill='#ff0000'/><image width='1000' height='1000' "
          "href=\"data:image/svg+xml," + PercentEncoded(deepImage) + "\"/>", false},
         {"100 copies of an SVG image whose copies fill their own budget", imageCopies, false},
+        // Past the budget of effect pixels a tile drawn inside a tile paints nothing.
+        {"patterns of patterns, 12 deep and 10 wide", patterns},
     };
     TempDir dir;
     for (const Case& c : cases) {
