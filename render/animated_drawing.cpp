@@ -12,7 +12,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -543,9 +542,35 @@ struct SmilAnimation {
     }
 };
 
+// One property through a keyframes rule: the frames that set it, by offset.
+struct KeyframeTrack {
+    std::vector<double> offsets;
+    std::vector<std::string> values;
+    std::vector<std::optional<TimingFunction>> timings;
+};
+using KeyframeTracks = std::map<std::string, KeyframeTrack>;
+
+KeyframeTracks TracksOf(const std::vector<Keyframe>& frames)
+{
+    KeyframeTracks tracks;
+    for (const Keyframe& frame : frames)
+        for (const Declaration& d : frame.declarations) {
+            KeyframeTrack& track = tracks[d.property];
+            // A later frame at the same offset wins.
+            if (!track.offsets.empty() && track.offsets.back() == frame.offset) {
+                track.values.back() = d.value;
+                track.timings.back() = frame.timing;
+                continue;
+            }
+            track.offsets.push_back(frame.offset);
+            track.values.push_back(d.value);
+            track.timings.push_back(frame.timing);
+        }
+    return tracks;
+}
+
 struct CssAnimation {
-    size_t target = 0;  // the first of its targets; the rest follow in properties
-    const std::vector<Keyframe>* frames = nullptr;
+    const KeyframeTracks* tracks = nullptr;
     CssTiming timing;
     TimingFunction function;
     // The properties the keyframes set, with their targets.
@@ -587,8 +612,8 @@ struct AnimatedDrawingData {
     double still = 0;
     // Per target, the animations in the order they apply: SMIL (index) or CSS (~index).
     std::vector<std::vector<long>> order;
-    // The style sheets' keyframes, which the CSS animations point into.
-    std::map<std::string, std::vector<Keyframe>> keyframes;
+    // The style sheets' keyframes by name, property by property, which the CSS animations point into.
+    std::map<std::string, KeyframeTracks> keyframes;
 };
 
 namespace {
@@ -1103,39 +1128,26 @@ std::string CssValue(const CssAnimation& animation, const std::string& property,
                      const std::string& underlying)
 {
     // The keyframes that set the property, with the underlying value at 0 and 1 when they do not.
-    const std::vector<Keyframe>& frames = *animation.frames;
-    const Keyframe* before = nullptr;
-    const Keyframe* after = nullptr;
-    const std::string* beforeValue = nullptr;
-    const std::string* afterValue = nullptr;
+    const auto found = animation.tracks->find(property);
+    if (found == animation.tracks->end())
+        return underlying;
+    const KeyframeTrack& track = found->second;
     const double p = sample.progress;
-    for (const Keyframe& frame : frames) {
-        const Declaration* declaration = nullptr;
-        for (const Declaration& d : frame.declarations)
-            if (d.property == property)
-                declaration = &d;
-        if (!declaration)
-            continue;
-        if (frame.offset <= p) {
-            before = &frame;
-            beforeValue = &declaration->value;
-        } else if (!after) {
-            after = &frame;
-            afterValue = &declaration->value;
-        }
-    }
-    const double a0 = before ? before->offset : 0.0;
-    const double a1 = after ? after->offset : 1.0;
-    const std::string& va = beforeValue ? *beforeValue : underlying;
-    const std::string& vb = afterValue ? *afterValue : (beforeValue && !after && before->offset >= 1.0 ? *beforeValue : underlying);
+    const size_t after = static_cast<size_t>(
+        std::upper_bound(track.offsets.begin(), track.offsets.end(), p) - track.offsets.begin());
+    const bool hasBefore = after > 0, hasAfter = after < track.offsets.size();
+    const double a0 = hasBefore ? track.offsets[after - 1] : 0.0;
+    const double a1 = hasAfter ? track.offsets[after] : 1.0;
+    const std::string& va = hasBefore ? track.values[after - 1] : underlying;
+    const std::string& vb = hasAfter ? track.values[after] : (hasBefore && a0 >= 1.0 ? va : underlying);
     if (a1 <= a0)
         return va;
     double local = (p - a0) / (a1 - a0);
-    const TimingFunction& function = before && before->timing ? *before->timing : animation.function;
+    const TimingFunction& function =
+        hasBefore && track.timings[after - 1] ? *track.timings[after - 1] : animation.function;
     local = ApplyTimingFunction(function, std::clamp(local, 0.0, 1.0));
     return MixCssValue(property, va, vb, local);
 }
-
 // The properties of one element's animations: each animation-* list, by position.
 struct CssAnimationProperties {
     std::string names, durations, delays, counts, directions, fills, functions, shorthand;
@@ -1472,7 +1484,9 @@ std::unique_ptr<AnimatedDrawing> ParseAnimatedDrawing(const uint8_t* bytes, uint
     // CSS: the rules that name animations, then the style attributes, over the elements they match.
     StyleSheet sheet;
     ParseStyleSheet(StripComments(scan.styleSheet), &sheet);
-    data.keyframes = std::move(sheet.keyframes);
+    for (const auto& keyframes : sheet.keyframes)
+        data.keyframes.emplace(keyframes.first, TracksOf(keyframes.second));
+    sheet.keyframes.clear();
     std::map<const void*, std::pair<lunasvg::Element, CssAnimationProperties>> animated;
     std::vector<const void*> animatedOrder;
     const auto take = [&](const lunasvg::Element& element, const std::vector<Declaration>& declarations) {
@@ -1510,15 +1524,11 @@ std::unique_ptr<AnimatedDrawing> ParseAnimatedDrawing(const uint8_t* bytes, uint
             if (frames == data.keyframes.end() || frames->second.empty() || data.css.size() >= kMaxAnimations)
                 continue;
             CssAnimation animation;
-            animation.frames = &frames->second;
+            animation.tracks = &frames->second;
             animation.timing = spec.timing;
             animation.function = spec.function;
-            std::set<std::string> properties;
-            for (const Keyframe& frame : frames->second)
-                for (const Declaration& d : frame.declarations)
-                    properties.insert(d.property);
-            for (const std::string& property : properties)
-                animation.properties.emplace_back(property, TargetFor(data, targets, element, property));
+            for (const auto& track : frames->second)
+                animation.properties.emplace_back(track.first, TargetFor(data, targets, element, track.first));
             data.css.push_back(std::move(animation));
             any = true;
         }
