@@ -6,6 +6,7 @@ set(LUMETRA_PORTABLE_SOURCES
     render/animated_drawing.cpp
     render/animation.cpp
     render/animation_model.cpp
+    render/animation_schedule.cpp
     render/bands.cpp
     render/cancel.cpp
     render/composite.cpp

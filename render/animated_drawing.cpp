@@ -2,6 +2,7 @@
 #include "render/animated_drawing.h"
 
 #include "render/animation_model.h"
+#include "render/animation_schedule.h"
 #include "render/source.h"
 
 #include <lunasvg.h>
@@ -489,6 +490,9 @@ void ParseStyleSheet(std::string_view text, StyleSheet* sheet, int depth = 0)
 
 // ---- The bound model ------------------------------------------------------------------------
 
+// The latest moment a still may show: an hour of document time.
+constexpr double kLatestStill = 3600.0;
+
 // A lunasvg element's identity, for maps.
 class ElementKey : public lunasvg::Element {
 public:
@@ -534,7 +538,6 @@ struct SmilAnimation {
     // Sync bases still to resolve: begin and end lists as written.
     std::string beginText, endText;
     std::string id;
-    bool resolved = false;
 
     std::string_view Value(size_t i) const
     {
@@ -609,6 +612,7 @@ struct AnimatedDrawingData {
     std::vector<Target> targets;
     std::vector<SmilAnimation> smil;
     std::vector<CssAnimation> css;
+    std::unique_ptr<AnimationSchedule> schedule;
     double still = 0;
     // Per target, the animations in the order they apply: SMIL (index) or CSS (~index).
     std::vector<std::vector<long>> order;
@@ -636,58 +640,48 @@ size_t TargetFor(AnimatedDrawingData& data, std::map<std::pair<const void*, std:
     return data.targets.size() - 1;
 }
 
-// A begin or end list: offsets resolved; sync bases (id.begin, id.end with an offset) when their
-// animation is known; events, accessKey, wallclock and indefinite never.
-std::vector<double> ResolveTimeList(std::string_view text, const std::map<std::string, size_t>& ids,
-                                    const std::vector<SmilAnimation>& animations, bool* unresolved, double none)
+// A begin or end list: times, and sync bases (id.begin, id.end, with an offset) by the index of
+// their animation; events, accessKey, wallclock and indefinite never come.
+std::vector<TimeSpec> ParseTimeSpecs(std::string_view text, const std::map<std::string, size_t>& ids, bool isBegin)
 {
-    std::vector<double> times;
+    std::vector<TimeSpec> specs;
     if (TrimAscii(text).empty()) {
-        if (!std::isnan(none))
-            times.push_back(none);
-        return times;
+        if (isBegin)
+            specs.push_back(TimeSpec());
+        return specs;
     }
     for (const std::string_view item : SplitList(text, ';')) {
-        if (times.size() >= kMaxTimeListEntries)
+        if (specs.size() >= kMaxTimeListEntries)
             break;
+        TimeSpec spec;
         if (const std::optional<double> offset = ParseClockValue(item)) {
-            times.push_back(*offset);
+            spec.offset = *offset;
+            specs.push_back(spec);
             continue;
         }
-        // id.begin[+-offset] or id.end[+-offset]
-        const size_t dot = item.rfind(".begin") != std::string_view::npos ? item.rfind(".begin") : item.rfind(".end");
+        size_t dot = item.rfind(".begin");
+        bool ofBegin = dot != std::string_view::npos;
+        if (!ofBegin)
+            dot = item.rfind(".end");
         if (dot == std::string_view::npos || dot == 0)
             continue;
-        const bool isBegin = item.compare(dot, 6, ".begin") == 0;
-        const std::string id(item.substr(0, dot));
-        std::string_view rest = TrimAscii(item.substr(dot + (isBegin ? 6 : 4)));
-        double offset = 0;
+        std::string_view rest = TrimAscii(item.substr(dot + (ofBegin ? 6 : 4)));
         if (!rest.empty()) {
-            const double sign = rest[0] == '-' ? -1 : 1;
             if (rest[0] != '+' && rest[0] != '-')
                 continue;
             const std::optional<double> value = ParseClockValue(rest.substr(1));
             if (!value)
                 continue;
-            offset = sign * *value;
+            spec.offset = rest[0] == '-' ? -*value : *value;
         }
-        const auto found = ids.find(id);
+        const auto found = ids.find(std::string(TrimAscii(item.substr(0, dot))));
         if (found == ids.end())
             continue;
-        const SmilAnimation& base = animations[found->second];
-        if (!base.resolved) {
-            *unresolved = true;
-            continue;
-        }
-        const std::optional<AnimInterval> interval = FirstInterval(base.timing);
-        if (!interval)
-            continue;
-        const double at = isBegin ? interval->begin : interval->end;
-        if (std::isfinite(at))
-            times.push_back(at + offset);
+        spec.base = static_cast<long>(found->second);
+        spec.ofBegin = ofBegin;
+        specs.push_back(spec);
     }
-    std::sort(times.begin(), times.end());
-    return times;
+    return specs;
 }
 
 std::optional<double> RepeatValue(const std::string* text, bool clock)
@@ -924,31 +918,20 @@ bool BuildSmil(const ScannedAnimation& scanned, lunasvg::Document& document, Ani
     return true;
 }
 
-// Resolves begin and end lists, sync bases included, in rounds until nothing changes.
-void ResolveTimes(std::vector<SmilAnimation>& animations)
+// The schedule of the animations' intervals, from their begin and end lists.
+std::unique_ptr<AnimationSchedule> ScheduleOf(const std::vector<SmilAnimation>& animations)
 {
     std::map<std::string, size_t> ids;
     for (size_t i = 0; i < animations.size(); ++i)
         if (!animations[i].id.empty())
             ids.emplace(animations[i].id, i);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    // A chain of sync bases resolves a link a round; cycles and longer chains stay as far as they got.
-    for (int round = 0; round < 16; ++round) {
-        bool changed = false;
-        for (SmilAnimation& animation : animations) {
-            if (animation.resolved)
-                continue;
-            bool unresolved = false;
-            animation.timing.begins = ResolveTimeList(animation.beginText, ids, animations, &unresolved, 0.0);
-            animation.timing.ends = ResolveTimeList(animation.endText, ids, animations, &unresolved, nan);
-            if (!unresolved) {
-                animation.resolved = true;
-                changed = true;
-            }
-        }
-        if (!changed)
-            break;
+    std::vector<ScheduledAnimation> scheduled(animations.size());
+    for (size_t i = 0; i < animations.size(); ++i) {
+        scheduled[i].begins = ParseTimeSpecs(animations[i].beginText, ids, true);
+        scheduled[i].ends = ParseTimeSpecs(animations[i].endText, ids, false);
+        scheduled[i].activeDuration = ActiveDuration(animations[i].timing);
     }
+    return std::make_unique<AnimationSchedule>(std::move(scheduled));
 }
 
 // The value of a SMIL animation at a sample, over the value underneath.
@@ -1399,6 +1382,8 @@ void AnimatedDrawing::SeekTo(double t)
     AnimatedDrawingData& data = *data_;
     if (!std::isfinite(t) || t < 0)
         t = 0;
+    if (data.schedule)
+        data.schedule->AdvanceTo(t);
     std::vector<std::string> motion(data.targets.size());
     for (size_t i = 0; i < data.targets.size(); ++i) {
         Target& target = data.targets[i];
@@ -1406,7 +1391,8 @@ void AnimatedDrawing::SeekTo(double t)
         for (const long entry : data.order[i]) {
             if (entry >= 0) {
                 const SmilAnimation& animation = data.smil[static_cast<size_t>(entry)];
-                const AnimSample sample = SampleTiming(animation.timing, t);
+                const AnimSample sample = SampleInterval(
+                    animation.timing, IntervalAmong(data.schedule->Intervals(static_cast<size_t>(entry)), t), t);
                 if (sample.inEffect)
                     value = SmilValue(animation, sample, value);
             } else {
@@ -1479,7 +1465,7 @@ std::unique_ptr<AnimatedDrawing> ParseAnimatedDrawing(const uint8_t* bytes, uint
         if (BuildSmil(scanned, document, data, targets, &animation))
             data.smil.push_back(std::move(animation));
     }
-    ResolveTimes(data.smil);
+    data.schedule = ScheduleOf(data.smil);
 
     // CSS: the rules that name animations, then the style attributes, over the elements they match.
     StyleSheet sheet;
@@ -1544,21 +1530,20 @@ std::unique_ptr<AnimatedDrawing> ParseAnimatedDrawing(const uint8_t* bytes, uint
 
     // The still: once everything that ends has ended.
     double still = 0;
-    for (const SmilAnimation& animation : data.smil) {
-        if (animation.timing.begins.empty())
-            continue;
-        const double end = animation.timing.begins.back() + ActiveDuration(animation.timing);
-        double limit = end;
-        if (!animation.timing.ends.empty())
-            limit = std::min(limit, animation.timing.ends.back());
-        if (std::isfinite(limit))
-            still = std::max(still, limit);
+    // The schedule worked out for the first hour: an animation that has ended by then for good
+    // counts with its last end; one that runs on or keeps being begun again does not.
+    data.schedule->AdvanceTo(kLatestStill);
+    const std::vector<bool> finished = data.schedule->FinishedForGood();
+    for (size_t i = 0; i < data.smil.size(); ++i) {
+        const std::vector<AnimInterval>& intervals = data.schedule->Intervals(i);
+        if (!intervals.empty() && finished[i] && std::isfinite(intervals.back().end))
+            still = std::max(still, intervals.back().end);
     }
     for (const CssAnimation& animation : data.css) {
         const double end = animation.timing.delay + animation.timing.duration * animation.timing.iterations;
         if (std::isfinite(end))
             still = std::max(still, end);
     }
-    data.still = std::min(still, 3600.0);
+    data.still = std::min(still, kLatestStill);
     return drawing;
 }

@@ -166,10 +166,23 @@ std::optional<AnimInterval> FirstInterval(const AnimTiming& timing)
     return IntervalFrom(timing, 0);
 }
 
+std::optional<AnimInterval> IntervalAmong(const std::vector<AnimInterval>& intervals, double t)
+{
+    const auto after = std::upper_bound(intervals.begin(), intervals.end(), t,
+                                        [](double time, const AnimInterval& interval) { return time < interval.begin; });
+    if (after == intervals.begin())
+        return std::nullopt;
+    return *(after - 1);
+}
+
 AnimSample SampleTiming(const AnimTiming& timing, double t)
 {
+    return SampleInterval(timing, IntervalAt(timing, t), t);
+}
+
+AnimSample SampleInterval(const AnimTiming& timing, const std::optional<AnimInterval>& interval, double t)
+{
     AnimSample sample;
-    const std::optional<AnimInterval> interval = IntervalAt(timing, t);
     if (!interval)
         return sample;
     double local = t - interval->begin;

@@ -30,6 +30,8 @@ struct AnimTiming {
     bool freeze = false;
 };
 
+struct AnimInterval;
+
 // Where an animation stands at a moment.
 struct AnimSample {
     // The animation sets its value (active, or frozen after its interval).
@@ -50,6 +52,10 @@ struct AnimInterval {
     double begin = 0.0;
     double end = 0.0;
 };
+// The interval of a worked-out list (see AnimationSchedule) in effect at t, or the last before t.
+std::optional<AnimInterval> IntervalAmong(const std::vector<AnimInterval>& intervals, double t);
+// SampleTiming for an interval found elsewhere.
+AnimSample SampleInterval(const AnimTiming& timing, const std::optional<AnimInterval>& interval, double t);
 // The interval in effect at t, or the last one before t; none before the first begin.
 std::optional<AnimInterval> IntervalAt(const AnimTiming& timing, double t);
 // The first interval, for sync bases (id.begin, id.end): none when it never begins.

@@ -2,6 +2,7 @@
 // where a moment falls among values (keyTimes, splines, paced, discrete), how values of each kind
 // mix, and CSS timing.
 #include "render/animation_model.h"
+#include "render/animation_schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,57 @@ TEST(CssAnimationTiming, SamplesDelayIterationsDirectionAndFill)
         if (c.inEffect)
             EXPECT_NEAR(sample.progress, c.progress, 1e-9) << c.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AnimationSchedule, SyncBasesChainsLoopsAndEnds)
+{
+    // a: begins at 0 and 0.2 s after c ends, 1 s long; b: when a ends; c: when b ends, 0.5 s;
+    // d: at 1 s, cut by an end at 1.25 s; e: restarted by its second begin.
+    const auto plain = [](double t) { return TimeSpec{t, -1, false}; };
+    const auto sync = [](long base, bool ofBegin, double offset) { return TimeSpec{offset, base, ofBegin}; };
+    std::vector<ScheduledAnimation> animations(5);
+    animations[0].begins = {plain(0), sync(2, false, 0.2)};
+    animations[0].activeDuration = 1;
+    animations[1].begins = {sync(0, false, 0)};
+    animations[1].activeDuration = 1;
+    animations[2].begins = {sync(1, false, 0)};
+    animations[2].activeDuration = 0.5;
+    animations[3].begins = {plain(1)};
+    animations[3].ends = {plain(1.25)};
+    animations[4].begins = {plain(0), plain(0.5)};
+    animations[4].activeDuration = 2;
+    AnimationSchedule schedule(animations);
+    schedule.AdvanceTo(10);
+    // The loop: 2.7 s a round.
+    ASSERT_GE(schedule.Intervals(0).size(), 3u);
+    EXPECT_NEAR(schedule.Intervals(0)[1].begin, 2.7, 1e-9);
+    EXPECT_NEAR(schedule.Intervals(0)[2].begin, 5.4, 1e-9);
+    EXPECT_NEAR(schedule.Intervals(2)[1].begin, 4.7, 1e-9);
+    EXPECT_NEAR(schedule.Intervals(3)[0].end, 1.25, 1e-9);
+    ASSERT_EQ(schedule.Intervals(4).size(), 2u);
+    EXPECT_NEAR(schedule.Intervals(4)[0].end, 0.5, 1e-9);
+    EXPECT_NEAR(schedule.Intervals(4)[1].end, 2.5, 1e-9);
+    const std::vector<bool> finished = schedule.FinishedForGood();
+    EXPECT_EQ(finished, (std::vector<bool>{false, false, false, true, true}));
+    EXPECT_FALSE(IntervalAmong(schedule.Intervals(0), -1));
+    EXPECT_NEAR(IntervalAmong(schedule.Intervals(0), 3)->begin, 2.7, 1e-9);
+}
+
+TEST(AnimationSchedule, BoundedWhenIntervalsComeEveryMicrosecond)
+{
+    // Two animations that begin each other as soon as the other ends, a microsecond each.
+    std::vector<ScheduledAnimation> animations(2);
+    animations[0].begins = {TimeSpec{0, -1, false}, TimeSpec{0, 1, false}};
+    animations[0].activeDuration = 1e-6;
+    animations[1].begins = {TimeSpec{0, 0, false}};
+    animations[1].activeDuration = 1e-6;
+    AnimationSchedule schedule(animations);
+    schedule.AdvanceTo(3600, 1000);
+    EXPECT_LE(schedule.Intervals(0).size() + schedule.Intervals(1).size(), 1000u);
 }
 
 } // namespace
