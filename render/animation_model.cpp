@@ -717,39 +717,21 @@ std::optional<std::string> CssTransformToSvg(std::string_view text)
         }
         text = TrimAscii(text.substr(close + 1));
         std::vector<double> v;
-        const auto lengths = [&](size_t min, size_t max) {
+        // The arguments read by one kind of value, between min and max of them.
+        const auto read = [&](size_t min, size_t max, std::optional<double> (*value)(std::string_view)) {
             if (args.size() < min || args.size() > max)
                 return false;
             for (const auto arg : args) {
-                const std::optional<double> l = CssLength(arg);
-                if (!l)
+                const std::optional<double> number = value(arg);
+                if (!number)
                     return false;
-                v.push_back(*l);
+                v.push_back(*number);
             }
             return true;
         };
-        const auto numbers = [&](size_t min, size_t max) {
-            if (args.size() < min || args.size() > max)
-                return false;
-            for (const auto arg : args) {
-                const std::optional<double> l = CssNumber(arg);
-                if (!l)
-                    return false;
-                v.push_back(*l);
-            }
-            return true;
-        };
-        const auto angles = [&](size_t min, size_t max) {
-            if (args.size() < min || args.size() > max)
-                return false;
-            for (const auto arg : args) {
-                const std::optional<double> l = CssAngle(arg);
-                if (!l)
-                    return false;
-                v.push_back(*l);
-            }
-            return true;
-        };
+        const auto lengths = [&](size_t min, size_t max) { return read(min, max, CssLength); };
+        const auto numbers = [&](size_t min, size_t max) { return read(min, max, CssNumber); };
+        const auto angles = [&](size_t min, size_t max) { return read(min, max, CssAngle); };
         std::string piece;
         if (name == "translate" && lengths(1, 2))
             piece = "translate(" + FormatNumber(v[0]) + " " + FormatNumber(v.size() > 1 ? v[1] : 0.0) + ")";
