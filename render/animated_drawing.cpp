@@ -514,7 +514,67 @@ struct Target {
     bool appliedOnce = false;
     // The motion of animateMotion, put before the transform.
     bool motion = false;
+    // The copies <use> elements made of the element, which take the same values.
+    std::vector<lunasvg::Element> copies;
 };
+
+// The <use> elements of the document by the id they name.
+using UsesById = std::multimap<std::string, lunasvg::Element>;
+
+UsesById UsesOf(const lunasvg::Document& document)
+{
+    UsesById uses;
+    for (const lunasvg::Element& use : document.querySelectorAll("use")) {
+        const std::string& href = use.getAttribute("href");
+        if (href.size() > 1 && href[0] == '#')
+            uses.emplace(href.substr(1), use);
+    }
+    return uses;
+}
+
+// The last child element of an element, or none.
+lunasvg::Element LastChildElement(const lunasvg::Element& element)
+{
+    const lunasvg::NodeList children = element.children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (it->isElement())
+            return it->toElement();
+    return lunasvg::Element();
+}
+
+// The copies of an element that <use> elements made of it or of a group or symbol around it: the use
+// holds its copy as its last child, and the element lies in the copy where it lies in the original.
+std::vector<lunasvg::Element> CopiesOf(const lunasvg::Element& element, const UsesById& uses)
+{
+    std::vector<lunasvg::Element> copies;
+    if (uses.empty())
+        return copies;
+    std::vector<size_t> path;
+    lunasvg::Element current = element;
+    for (int depth = 0; depth < 32 && current; ++depth) {
+        const std::string& id = current.getAttribute("id");
+        const auto range = id.empty() ? std::make_pair(uses.end(), uses.end()) : uses.equal_range(id);
+        for (auto use = range.first; use != range.second && copies.size() < 64; ++use) {
+            lunasvg::Element copy = LastChildElement(use->second);
+            for (auto step = path.rbegin(); copy && step != path.rend(); ++step) {
+                const lunasvg::NodeList nodes = copy.children();
+                copy = *step < nodes.size() && nodes[*step].isElement() ? nodes[*step].toElement() : lunasvg::Element();
+            }
+            if (copy && copy != element)
+                copies.push_back(copy);
+        }
+        const lunasvg::Element parent = current.parentElement();
+        if (!parent)
+            break;
+        const lunasvg::NodeList siblings = parent.children();
+        size_t index = 0;
+        while (index < siblings.size() && siblings[index] != current)
+            ++index;
+        path.push_back(index);
+        current = parent;
+    }
+    return copies;
+}
 
 enum class ValueForm { Values, FromTo, FromBy, To, By };
 
@@ -1409,6 +1469,8 @@ void AnimatedDrawing::SeekTo(double t)
         if (target.appliedOnce && value == target.applied)
             continue;
         target.element.setAttribute(target.attribute, value);
+        for (lunasvg::Element& copy : target.copies)
+            copy.setAttribute(target.attribute, value);
         target.applied = std::move(value);
         target.appliedOnce = true;
     }
@@ -1417,12 +1479,16 @@ void AnimatedDrawing::SeekTo(double t)
         if (!data.targets[i].motion)
             continue;
         Target& target = data.targets[i];
-        std::string transform = target.element.getAttribute("transform");
-        // The transform as last set by this, without the motion before it.
-        if (target.appliedOnce && transform.compare(0, target.applied.size(), target.applied) == 0)
-            transform = transform.substr(target.applied.size());
         const std::string& moved = motion[i];
-        target.element.setAttribute("transform", moved + transform);
+        std::vector<lunasvg::Element> elements = target.copies;
+        elements.push_back(target.element);
+        for (lunasvg::Element& element : elements) {
+            std::string transform = element.getAttribute("transform");
+            // The transform as last set by this, without the motion before it.
+            if (target.appliedOnce && transform.compare(0, target.applied.size(), target.applied) == 0)
+                transform = transform.substr(target.applied.size());
+            element.setAttribute("transform", moved + transform);
+        }
         target.applied = moved;
         target.appliedOnce = true;
     }
@@ -1521,6 +1587,11 @@ std::unique_ptr<AnimatedDrawing> ParseAnimatedDrawing(const uint8_t* bytes, uint
         if (any)
             BindFillBoxOrigin(element, entry.second);
     }
+    // Copies made by <use> take the values of their originals.
+    const UsesById uses = UsesOf(document);
+    for (Target& target : data.targets)
+        target.copies = CopiesOf(target.element, uses);
+
     // The order in which values apply to each target: CSS first, then SMIL in document order.
     for (size_t i = 0; i < data.css.size(); ++i)
         for (const auto& property : data.css[i].properties)

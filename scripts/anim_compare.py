@@ -113,7 +113,9 @@ def main():
         for file in args.files:
             name = os.path.splitext(os.path.basename(file))[0]
             ours = [os.path.join(args.out, f"{name}-{t:g}-ours.png") for t in times]
-            steps = "; ".join(f"seek {t:g}; save {wine_path(path)}" for t, path in zip(times, ours))
+            # Fitted to the window, small drawings enlarged (Lister's fit command), as a spinner is
+            # looked at.
+            steps = "cmd 2 2; " + "; ".join(f"seek {t:g}; save {wine_path(path)}" for t, path in zip(times, ours))
             for path in ours:
                 if os.path.exists(path):
                     os.remove(path)

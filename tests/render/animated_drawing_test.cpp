@@ -109,6 +109,11 @@ TEST(AnimatedDrawing, SmilElementsAtFixedTimes)
          "<animate xlink:href='#shape' attributeName='d' from='M0 0 H20 V20 H0 Z' to='M80 80 H100 V100 H80 Z' "
          "dur='1s' fill='freeze'/>",
          {{0, 10, 10, kRed}, {1, 10, 10, kWhite}, {1, 90, 90, kRed}}},
+        {"copies made by use take the values",
+         "<defs><symbol id='s' viewBox='0 0 10 10'><rect width='5' height='10' fill='red'>"
+         "<animate attributeName='x' from='0' to='5' dur='1s' fill='freeze'/></rect></symbol></defs>"
+         "<use href='#s' width='100' height='100'/>",
+         {{0, 25, 50, kRed}, {0, 75, 50, kWhite}, {1, 25, 50, kWhite}, {1, 75, 50, kRed}}},
         {"event begins stay at the first state",
          "<rect width='100' height='100' fill='red'><animate attributeName='fill' to='blue' begin='click' "
          "dur='1s'/></rect>",
