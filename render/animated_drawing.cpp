@@ -433,7 +433,7 @@ void ParseKeyframes(std::string_view name, std::string_view body, StyleSheet* sh
                 offset = 1;
             else if (!selector.empty() && selector.back() == '%')
                 offset = std::atof(std::string(selector.substr(0, selector.size() - 1)).c_str()) / 100.0;
-            if (offset < 0 || offset > 1 || frames.size() >= kMaxAnimationValues)
+            if (!(offset >= 0 && offset <= 1) || frames.size() >= kMaxAnimationValues)
                 continue;
             frames.push_back({offset, declarations, timing});
         }

@@ -284,7 +284,7 @@ ValuePlace PlaceAmongValues(double progress, size_t count, CalcMode mode, const 
     ValuePlace place;
     if (count <= 1)
         return place;
-    progress = std::clamp(progress, 0.0, 1.0);
+    progress = progress >= 0.0 ? std::min(progress, 1.0) : 0.0;  // NaN too
     const bool haveKeys = keyTimes.size() == count;
     if (mode == CalcMode::Discrete) {
         if (haveKeys) {
@@ -931,7 +931,7 @@ MotionPath FlattenPath(std::string_view data, size_t maxPoints)
             y += oy;
             rx = std::fabs(rx);
             ry = std::fabs(ry);
-            if (rx == 0 || ry == 0 || (x == cx && y == cy)) {
+            if (rx == 0 || ry == 0 || (x == cx && y == cy) || !std::isfinite(rx * ry)) {
                 add(x, y);
             } else {
                 // The centre parameterisation of the SVG arc.
@@ -957,7 +957,11 @@ MotionPath FlattenPath(std::string_view data, size_t maxPoints)
                     delta -= 2 * kPi;
                 else if (sweep != 0 && delta < 0)
                     delta += 2 * kPi;
-                const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 16))));
+                const bool finite = std::isfinite(delta) && std::isfinite(ccx) && std::isfinite(ccy);
+                const int steps =
+                    finite ? std::max(4, static_cast<int>(std::ceil(std::fabs(delta) / (kPi / 16)))) : 0;
+                if (!finite)
+                    add(x, y);
                 for (int s = 1; s <= steps; ++s) {
                     const double th = theta1 + delta * s / steps;
                     add(ccx + rx * std::cos(th) * cosPhi - ry * std::sin(th) * sinPhi,
