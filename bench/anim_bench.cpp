@@ -106,5 +106,10 @@ int RunAnimation(const std::vector<BenchFile>& all, const BenchOptions& options)
     }
     DestroyWindow(parent);
     UnregisterClassW(kParentClass, GetModuleHandleW(nullptr));
+    if (records == 0) {
+        // A folder without animated drawings: the section ran and says so.
+        Emit({"anim-none"});
+        records = 1;
+    }
     return records;
 }
