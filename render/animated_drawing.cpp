@@ -1445,16 +1445,26 @@ void AnimatedDrawing::SeekTo(double t)
     if (data.schedule)
         data.schedule->AdvanceTo(t);
     std::vector<std::string> motion(data.targets.size());
+    struct InEffect {
+        double begin;
+        size_t animation;
+        AnimSample sample;
+    };
+    std::vector<InEffect> smil;
     for (size_t i = 0; i < data.targets.size(); ++i) {
         Target& target = data.targets[i];
         std::string value = target.base;
+        // CSS first; then the SMIL animations in effect, the one begun last on top (document
+        // order among those begun at the same moment).
+        smil.clear();
         for (const long entry : data.order[i]) {
             if (entry >= 0) {
                 const SmilAnimation& animation = data.smil[static_cast<size_t>(entry)];
-                const AnimSample sample = SampleInterval(
-                    animation.timing, IntervalAmong(data.schedule->Intervals(static_cast<size_t>(entry)), t), t);
+                const std::optional<AnimInterval> interval =
+                    IntervalAmong(data.schedule->Intervals(static_cast<size_t>(entry)), t);
+                const AnimSample sample = SampleInterval(animation.timing, interval, t);
                 if (sample.inEffect)
-                    value = SmilValue(animation, sample, value);
+                    smil.push_back({interval->begin, static_cast<size_t>(entry), sample});
             } else {
                 const CssAnimation& animation = data.css[static_cast<size_t>(~entry)];
                 const CssSample sample = SampleCssTiming(animation.timing, t);
@@ -1462,6 +1472,10 @@ void AnimatedDrawing::SeekTo(double t)
                     value = CssValue(animation, target.attribute, sample, value);
             }
         }
+        std::stable_sort(smil.begin(), smil.end(),
+                         [](const InEffect& a, const InEffect& b) { return a.begin < b.begin; });
+        for (const InEffect& effect : smil)
+            value = SmilValue(data.smil[effect.animation], effect.sample, value);
         if (target.motion) {
             motion[i] = value;
             continue;

@@ -114,6 +114,10 @@ TEST(AnimatedDrawing, SmilElementsAtFixedTimes)
          "<animate attributeName='x' from='0' to='5' dur='1s' fill='freeze'/></rect></symbol></defs>"
          "<use href='#s' width='100' height='100'/>",
          {{0, 25, 50, kRed}, {0, 75, 50, kWhite}, {1, 25, 50, kWhite}, {1, 75, 50, kRed}}},
+        {"the animation begun last is on top, whatever the document order",
+         "<rect width='100' height='100' fill='red'><animate attributeName='fill' to='blue' begin='2s' dur='1s' "
+         "fill='freeze'/><animate attributeName='fill' to='#00ff00' begin='1s' dur='0.5s' fill='freeze'/></rect>",
+         {{1.7, 50, 50, 0x00FF00}, {3.5, 50, 50, kBlue}}},
         {"event begins stay at the first state",
          "<rect width='100' height='100' fill='red'><animate attributeName='fill' to='blue' begin='click' "
          "dur='1s'/></rect>",
