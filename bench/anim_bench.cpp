@@ -62,7 +62,7 @@ int RunAnimation(const std::vector<BenchFile>& all, const BenchOptions& options)
         std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(file.path.c_str(), &size);
         if (!bytes)
             continue;
-        std::unique_ptr<AnimatedDrawing> drawing = ParseAnimatedText(std::move(bytes), size);
+        std::unique_ptr<AnimatedDrawing> drawing = ParseAnimatedText(std::move(bytes), size, file.path.c_str());
         if (!drawing || drawing->animationCount() == 0) {
             ReleaseAnimatedDrawing(std::move(drawing));
             continue;

@@ -54,8 +54,9 @@ endif()
 set(BUILD_SHARED_LIBS OFF)
 set(PLUTOVG_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
 set(LUNASVG_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
-# An SVG may name any file in an <image> href, a UNC path on another machine included.
-# Only data: URLs are decoded; nothing else named by a drawing is opened.
+# An SVG may name any file in an <image> href, a UNC path on another machine included. The
+# library's own opening of files stays off: data: URLs are decoded, and the files a drawing links
+# to are opened only by renderer/linked_files.cpp, which refuses network paths and devices.
 set(LUNASVG_DISABLE_EXTERNAL_RESOURCES ON CACHE BOOL "" FORCE)
 add_subdirectory("${_patched}" "${CMAKE_BINARY_DIR}/lunasvg" EXCLUDE_FROM_ALL SYSTEM)
 
@@ -64,7 +65,10 @@ add_subdirectory("${_patched}" "${CMAKE_BINARY_DIR}/lunasvg" EXCLUDE_FROM_ALL SY
 get_filename_component(_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/conditions.cpp"
+    "${_root}/renderer/css_values.cpp"
     "${_root}/renderer/data_url.cpp"
+    "${_root}/renderer/linked_files.cpp"
+    "${_root}/renderer/xml_entities.cpp"
     "${_root}/renderer/filters/filter_elements.cpp"
     "${_root}/renderer/filters/filter_engine.cpp"
     "${_root}/renderer/fonts/font_families.cpp"

@@ -6,6 +6,47 @@
 #include "render/fit.h"
 #include "render/source.h"
 
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The percentage a root's width or height attribute gives, or -1 when it gives none.
+float PercentageOf(const std::string& value)
+{
+    const char* text = value.c_str();
+    char* end = nullptr;
+    const float number = std::strtof(text, &end);
+    if (end == text || !(number >= 0.0f))
+        return -1.0f;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+        ++end;
+    if (*end != '%')
+        return -1.0f;
+    ++end;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r')
+        ++end;
+    return *end == '\0' ? number : -1.0f;
+}
+
+// The root's percentages, when its size comes from a viewBox: without one, lunasvg measures the
+// drawing by what it draws, and that size stands.
+RootPercentages RootPercentagesOf(const lunasvg::Document& document)
+{
+    const lunasvg::Element root = document.documentElement();
+    if (!root.hasAttribute("viewBox"))
+        return {};
+    RootPercentages percentages = {PercentageOf(root.getAttribute("width")), PercentageOf(root.getAttribute("height"))};
+    // A side left out is 100 %, as in a browser; a drawing that gives neither keeps its viewBox's size.
+    if (percentages.width >= 0.0f && !root.hasAttribute("height"))
+        percentages.height = 100.0f;
+    if (percentages.height >= 0.0f && !root.hasAttribute("width"))
+        percentages.width = 100.0f;
+    return percentages;
+}
+
+} // namespace
+
 std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, DrawingSize* natural,
                                                 double animationTime)
 {
@@ -38,6 +79,10 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, c
         ParseDrawing(std::move(bytes), size, &own, request.animationTime);
     if (!document)
         return {};
+    // A drawing as large as a part of the window (width="100%") is that large in the box it is
+    // fitted into, as when a browser shows it.
+    if (!request.exact)
+        own = PercentSizedDrawing(own, RootPercentagesOf(*document), request.width, request.height);
     if (natural)
         *natural = own;
     return RenderParsedDrawing(*document, own, request, pictureWidth, pictureHeight, threads);

@@ -43,3 +43,17 @@ FittedSize FitToBox(float width, float height, int boxWidth, int boxHeight, bool
     // other side of a thin drawing may then land far outside what an int holds.
     return {TruncateToInt(std::min(width * scale, bw)), TruncateToInt(std::min(height * scale, bh))};
 }
+
+DrawingSize PercentSizedDrawing(DrawingSize own, RootPercentages percentages, int boxWidth, int boxHeight)
+{
+    if ((percentages.width < 0.0f && percentages.height < 0.0f) || !HasUsableSize(own.width, own.height))
+        return own;
+    const float width = percentages.width >= 0.0f ? static_cast<float>(boxWidth) * percentages.width / 100.0f : own.width;
+    const float height =
+        percentages.height >= 0.0f ? static_cast<float>(boxHeight) * percentages.height / 100.0f : own.height;
+    if (!HasUsableSize(width, height))
+        return own;
+    const float scale = std::min(width / own.width, height / own.height);
+    const DrawingSize sized = {own.width * scale, own.height * scale};
+    return HasUsableSize(sized.width, sized.height) ? sized : own;
+}

@@ -24,3 +24,16 @@ struct FittedSize {
 // out 0, or negative for a negative box (held within an int's range); a drawing without a usable
 // size gives 0 x 0. Callers treat an empty side as no picture.
 FittedSize FitToBox(float width, float height, int boxWidth, int boxHeight, bool allowEnlarge);
+
+// Percentages of a root <svg>'s width and height; a side given otherwise (or not at all) is
+// negative.
+struct RootPercentages {
+    float width = -1.0f;
+    float height = -1.0f;
+};
+
+// The size a drawing whose root gives its width or height in percent takes in a box: each such side
+// is that part of the box side, the other its own size, and the drawing its own aspect (its
+// viewBox's) within them, as large as it fits. The drawing's own size when neither side is a
+// percentage or the sides come out empty.
+DrawingSize PercentSizedDrawing(DrawingSize own, RootPercentages percentages, int boxWidth, int boxHeight);

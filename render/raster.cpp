@@ -9,6 +9,8 @@
 #include "render/large_stack.h"
 #include "render/source_file.h"
 
+#include "renderer/linked_files.h"
+
 #include <lunasvg.h>
 
 #include <algorithm>
@@ -50,12 +52,14 @@ constexpr int kCompositeRunRows = 128;
 // deep as lunasvg's bound allows: on the caller's own stack when it has room for that (the file
 // manager's threads have 1 MB), else on a thread of its own. lunasvg's containers throw when memory
 // runs out: that is a render that gave no picture. The tree is released when RenderDrawing returns.
-lunasvg::Bitmap RenderText(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const PictureRequest& request,
-                           int* pictureWidth, int* pictureHeight, DrawingSize* natural)
+// The image files the drawing links to are looked for beside path (renderer/linked_files.h).
+lunasvg::Bitmap RenderText(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const wchar_t* path,
+                           const PictureRequest& request, int* pictureWidth, int* pictureHeight, DrawingSize* natural)
 {
     lunasvg::Bitmap rendered;
     auto render = [&] {
         try {
+            const lunasvg::LinkedFileScope links(path);
             rendered =
                 RenderDrawing(std::move(bytes), size, request, pictureWidth, pictureHeight, BandThreadsFor(), natural);
         } catch (...) {
@@ -74,7 +78,7 @@ lunasvg::Bitmap RenderFile(const wchar_t* path, const PictureRequest& request, i
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(path, &size);
     if (!bytes)
         return {};
-    return RenderText(std::move(bytes), size, request, pictureWidth, pictureHeight, natural);
+    return RenderText(std::move(bytes), size, path, request, pictureWidth, pictureHeight, natural);
 }
 
 // The rendering laid on the display's background in a display bitmap; none when the bitmap could
@@ -147,20 +151,22 @@ HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, 
                            options);
 }
 
-HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth, int boxHeight,
-                                  const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const wchar_t* path, int boxWidth,
+                                  int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
                                   DrawingSize* natural)
 {
-    return DisplayBitmapOf(RenderText(std::move(bytes), size, FittedPicture(boxWidth, boxHeight, options.allowEnlarge),
+    return DisplayBitmapOf(RenderText(std::move(bytes), size, path, FittedPicture(boxWidth, boxHeight, options.allowEnlarge),
                                       fittedWidth, fittedHeight, natural),
                            options);
 }
 
-std::unique_ptr<AnimatedDrawing> ParseAnimatedText(std::unique_ptr<uint8_t[]> bytes, uint32_t size)
+std::unique_ptr<AnimatedDrawing> ParseAnimatedText(std::unique_ptr<uint8_t[]> bytes, uint32_t size,
+                                                   const wchar_t* path)
 {
     std::unique_ptr<AnimatedDrawing> drawing;
     auto parse = [&] {
         try {
+            const lunasvg::LinkedFileScope links(path);
             drawing = ParseAnimatedDrawing(bytes.get(), size);
         } catch (...) {
             drawing.reset();
@@ -220,6 +226,7 @@ bool RenderFileInBands(const wchar_t* path, COLORREF background, BandTarget& tar
     bool rendered = false;
     auto render = [&] {
         DrawingSize natural;
+        const lunasvg::LinkedFileScope links(path);
         const std::unique_ptr<lunasvg::Document> document = ParseDrawing(std::move(bytes), size, &natural);
         BandedPicture picture;
         if (!document || !target.Begin(natural, &picture))

@@ -36,17 +36,19 @@ struct DisplayOptions {
 HBITMAP RenderToDisplayBitmap(const wchar_t* path, int boxWidth, int boxHeight, const DisplayOptions& options,
                               int* fittedWidth, int* fittedHeight, DrawingSize* natural = nullptr);
 
-// The same for a drawing's text already read (see ReadDrawingText), which it frees. A render whose
-// thread's cancel flag is raised (render/cancel.h) stops early and gives none.
-HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, int boxWidth, int boxHeight,
-                                  const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+// The same for a drawing's text already read (see ReadDrawingText) from path, which it frees. A
+// render whose thread's cancel flag is raised (render/cancel.h) stops early and gives none.
+HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t size, const wchar_t* path, int boxWidth,
+                                  int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
                                   DrawingSize* natural = nullptr);
 
 class AnimatedDrawing;
 
-// An animated drawing's text read (see ReadDrawingText) parsed with its animations, on a stack
-// with room for it; none when it gives no document or the parse runs out of memory.
-std::unique_ptr<AnimatedDrawing> ParseAnimatedText(std::unique_ptr<uint8_t[]> bytes, uint32_t size);
+// An animated drawing's text read (see ReadDrawingText) from path parsed with its animations, on a
+// stack with room for it, the files it links to looked for beside path; none when it gives no
+// document or the parse runs out of memory.
+std::unique_ptr<AnimatedDrawing> ParseAnimatedText(std::unique_ptr<uint8_t[]> bytes, uint32_t size,
+                                                   const wchar_t* path);
 
 // The animated drawing set to t seconds of its document time (its still when t is negative) and
 // rendered as RenderTextToDisplayBitmap renders a drawing: the same fitting, checks and

@@ -168,7 +168,7 @@ RenderResult RunRequest(RenderRequest& request, unsigned generation, KeptDrawing
         }
     }
     if (result.animated) {
-        kept.drawing = ParseAnimatedText(std::move(bytes), size);
+        kept.drawing = ParseAnimatedText(std::move(bytes), size, request.path.c_str());
         if (!kept.drawing)
             return result;
         kept.path = request.path;
@@ -176,7 +176,7 @@ RenderResult RunRequest(RenderRequest& request, unsigned generation, KeptDrawing
     }
     if (boxWidth <= 0 || boxHeight <= 0)
         return result;
-    result.bitmap.reset(RenderTextToDisplayBitmap(std::move(bytes), size, boxWidth, boxHeight, request.options,
+    result.bitmap.reset(RenderTextToDisplayBitmap(std::move(bytes), size, request.path.c_str(), boxWidth, boxHeight, request.options,
                                                   &result.width, &result.height, &result.natural));
     return result;
 }

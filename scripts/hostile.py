@@ -228,6 +228,27 @@ def cases():
     yield "svgz-truncated", gzip.compress(small)[:-20]
     yield "svgz-10000-members", gzip.compress(small[:-6]) + b"".join(gzip.compress(b"<!---->") for _ in range(10000)) \
         + gzip.compress(b"</svg>")
+    yield from linked_images()
+
+
+def linked_images():
+    """Drawings that link image files beside them (companions keep their own names): loops, fan-outs,
+    files beyond the size caps, and names of network paths and devices, none of which is opened."""
+    tile = '<image width="100" height="100" href="{}"/>'
+    yield "linked-loop-a.svg", svg('width="100" height="100"', tile.format("linked-loop-b.svg"))
+    yield "linked-loop-b.svg", svg('width="100" height="100"', '<rect width="50" height="50" fill="red"/>'
+                                   + tile.format("linked-loop-a.svg") + tile.format("linked-loop-b.svg"))
+    # Ten thousand images of the looping drawings, and of a decompression bomb.
+    yield "linked-fanout.svg", svg('width="100" height="100"', tile.format("linked-loop-b.svg") * 10000)
+    yield "linked-bomb-fanout.svg", svg('width="100" height="100"', tile.format("linked-bomb.png") * 10000)
+    yield "linked-bomb.png", png(20000, 20000)
+    yield "linked-huge.svg", svg('width="100" height="100"', tile.format("linked-huge.png"))
+    yield "linked-huge.png", lambda out: out.write(png(16, 16)[:8] + b"\0" * (40 << 20))
+    names = ["\\\\server\\share\\a.png", "//server/share/a.png", "file://server/share/a.png",
+             "file:////server/share/a.png", "%5C%5Cserver%5Cshare%5Ca.png", "\\\\.\\PhysicalDrive0",
+             "\\\\?\\C:\\Windows\\win.ini", "//./pipe/x", "CON", "nul.png", "COM1", "LPT1.svg",
+             "http://127.0.0.1:9/a.png", "smb://server/share/a.png", "C:a.png"]
+    yield "linked-network-and-devices.svg", svg('width="100" height="100"', "".join(tile.format(n) for n in names))
 
 
     # Animations: ten thousand of them repeating every microsecond, a values list of a million entries
@@ -271,7 +292,9 @@ def gzip_bomb(size):
 def generate(folder):
     os.makedirs(folder, exist_ok=True)
     for name, content in cases():
-        path = os.path.join(folder, name + (".svgz" if name.startswith("svgz-") else ".svg"))
+        if not name.endswith((".svg", ".png")):
+            name += ".svgz" if name.startswith("svgz-") else ".svg"
+        path = os.path.join(folder, name)
         with open(path, "wb") as out:
             if callable(content):
                 content(out)

@@ -182,7 +182,7 @@ TEST(Cancel, BandedRenderOfTheViewerStops)
         std::unique_ptr<uint8_t[]> bytes(new uint8_t[svg.size()]);
         std::memcpy(bytes.get(), svg.data(), svg.size());
         int width = 0, height = 0;
-        bitmap = RenderTextToDisplayBitmap(std::move(bytes), static_cast<uint32_t>(svg.size()), 4096, 4096,
+        bitmap = RenderTextToDisplayBitmap(std::move(bytes), static_cast<uint32_t>(svg.size()), nullptr, 4096, 4096,
                                            DisplayOptions(), &width, &height);
     });
     EXPECT_FALSE(bitmap);

@@ -26,6 +26,8 @@ struct FidelityCase {
     int boxWidth;
     int boxHeight;
     std::vector<Probe> probes;
+    // As the thumbnails have it; the viewer's default fit shrinks only.
+    bool allowEnlarge = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const FidelityCase& c)
@@ -64,12 +66,17 @@ TEST_P(FidelityTest, DrawsWhatTheFileSays)
     int fittedWidth = 0, fittedHeight = 0;
     DisplayOptions options;
     options.background = kWhite;
-    options.allowEnlarge = true;
+    options.allowEnlarge = c.allowEnlarge;
     HBITMAP bitmap = RenderToDisplayBitmap(path.c_str(), c.boxWidth, c.boxHeight, options, &fittedWidth, &fittedHeight);
     ASSERT_TRUE(bitmap);
     DibView view;
     ASSERT_TRUE(ViewDib(bitmap, &view));
     for (const Probe& probe : c.probes) {
+        if (probe.x >= view.width || probe.y >= view.height) {
+            ADD_FAILURE() << "at " << probe.x << "," << probe.y << ": outside the " << view.width << " x "
+                          << view.height << " picture";
+            continue;
+        }
         const COLORREF actual = view.Pixel(probe.x, probe.y);
         EXPECT_TRUE(Near(actual, probe.colour, probe.tolerance))
             << "at " << probe.x << "," << probe.y << ": 0x" << std::hex << actual << ", expected 0x" << probe.colour;
@@ -329,5 +336,83 @@ INSTANTIATE_TEST_SUITE_P(Inherit, FidelityTest,
                                     "<g opacity='0.5'><rect " + kFull + "fill='lime' opacity='inherit'/></g>",
                                     {{10, 10, RGB(191, 255, 191), 2}})),
                          CaseName);
+
+// Faults real diagrams hit.
+INSTANTIATE_TEST_SUITE_P(
+    UnreadableDeclarations, FidelityTest,
+    testing::Values(
+        // A diagram export's colour function the library cannot read: the attribute applies (it was black).
+        Square("StyleAttributeFallsBackToThePresentationAttribute",
+               "<rect " + kFull + "fill='lime' style='fill: light-dark(#0f0, #000); stroke: none'/>",
+               {{10, 10, kLime, 0}}),
+        // In a style sheet, the rule of lower specificity applies instead.
+        Square("StyleSheetFallsBackToTheEarlierRule",
+               "<style>rect { fill: lime } #r { fill: var(--c) }</style><rect id='r' " + kFull + "/>",
+               {{10, 10, kLime, 0}}),
+        // A readable declaration still wins over the attribute.
+        Square("ReadableDeclarationWins", "<rect " + kFull + "fill='red' style='fill: rgb(0, 255, 0)'/>",
+               {{10, 10, kLime, 0}})),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    EllipseRadii, FidelityTest,
+    testing::Values(
+        // A missing, auto or negative radius takes the other one: a circle of radius 8 (none was drawn).
+        Square("MissingRxIsAuto", "<ellipse cx='10' cy='10' ry='8' fill='lime'/>", {{3, 10, kLime, 0}}),
+        Square("AutoRyIsAuto", "<ellipse cx='10' cy='10' rx='8' ry='auto' fill='lime'/>", {{10, 3, kLime, 0}}),
+        Square("NegativeRyIsAuto", "<ellipse cx='10' cy='10' rx='8' ry='-1' fill='lime'/>", {{10, 3, kLime, 0}}),
+        Square("NeitherRadiusDrawsNothing", "<ellipse cx='10' cy='10' rx='auto' fill='red'/>", {{10, 10, kWhite, 0}}),
+        // Percentages of rx are of the width, of ry of the height: 40 % of 20 and 20 % of 40.
+        FidelityCase{"PercentRadiiPerAxis", Svg("20", "40", "<ellipse cx='10' cy='20' rx='40%' ry='20%' fill='lime'/>"), 20, 40,
+         {{3, 20, kLime, 0}, {10, 13, kLime, 0}, {10, 10, kWhite, 0}}}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    PercentSizedRoot, FidelityTest,
+    testing::Values(
+        // width and height of 100 % fill the box even when the fit only shrinks, in the viewBox's
+        // aspect: a 10 x 5 viewBox in 40 x 40 is 40 x 20 (it was 10 x 5, in the corner).
+        FidelityCase{"FillsTheBox",
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='100%' height='100%' viewBox='0 0 10 5'>"
+                     "<rect width='10' height='5' fill='lime'/></svg>",
+                     40, 40, {{38, 18, kLime, 0}}, false},
+        // 50 % of the width is 20 pixels: the picture is 20 x 10.
+        FidelityCase{"HalfTheWidth",
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='50%' viewBox='0 0 10 5'>"
+                     "<rect width='10' height='5' fill='lime'/></svg>",
+                     40, 40, {{18, 8, kLime, 0}}, false}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    StructureFaults, FidelityTest,
+    testing::Values(
+        // Illustrator 9 and 10 wrote styles and namespaces as entities (nothing was drawn).
+        FidelityCase{"DoctypeEntities",
+                     "<!DOCTYPE svg [<!ENTITY ns_svg 'http://www.w3.org/2000/svg'><!ENTITY st0 'fill:lime'>"
+                     "<!ENTITY half \"<rect width='10' height='20' fill='lime'/>\">]>"
+                     "<svg xmlns='&ns_svg;' width='20' height='20'><rect x='10' width='10' height='20' "
+                     "style='&st0;'/>&half;</svg>",
+                     20, 20, {{5, 10, kLime, 0}, {15, 10, kLime, 0}}},
+        // Entities nested without end are not expanded: the drawing is read as it stands.
+        FidelityCase{"EntitiesBeyondTheirBoundStayUnexpanded",
+                     "<!DOCTYPE svg [<!ENTITY a '&b;'><!ENTITY b '&a;'>]>"
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'><rect width='20' height='20' "
+                     "fill='lime'/><text>&a;</text></svg>",
+                     20, 20, {{10, 10, kLime, 0}}},
+        // White space inside url( #id ) is not part of the name (the gradient was not found).
+        Square("UrlWithSpaces",
+               "<linearGradient id='g'><stop stop-color='lime'/></linearGradient><rect " + kFull +
+                   "fill='  url(  #g   )  '/>",
+               {{10, 10, kLime, 0}}),
+        // An image without width and height is as large as its picture (2 x 1 here), one with a width
+        // alone as tall as its aspect gives (they filled the drawing).
+        Square("ImageSizeIsItsPicturesWhenAuto",
+               "<image x='4' y='4' href='" + kBlackWhitePng + "'/><image y='10' width='10' height='auto' href='" +
+                   kBlackWhitePng + "'/>",
+               {{4, 4, RGB(0, 0, 0), 0}, {4, 7, kWhite, 0}, {2, 12, RGB(0, 0, 0), 0}, {2, 17, kWhite, 0}}),
+        // A length with more after its unit is none: the rect has no width (it was 44 mm wide).
+        Square("InvalidLengthIsNone", "<rect " + kFull + "fill='lime'/><rect width='44mmx' height='20' fill='red'/>",
+               {{10, 10, kLime, 0}})),
+    CaseName);
 
 } // namespace

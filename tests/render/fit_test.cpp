@@ -55,4 +55,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, FitToBoxTest,
                              FitCase{1e-40f, 1e-40f, 64, 48, true, 64, 48},
                              FitCase{1e-40f, 1e-40f, 64, 48, false, 0, 0}));
 
+struct PercentCase {
+    DrawingSize own;
+    RootPercentages percentages;
+    int boxWidth;
+    int boxHeight;
+    DrawingSize expected;
+};
+
+class PercentSizedDrawingTest : public testing::TestWithParam<PercentCase> {};
+
+TEST_P(PercentSizedDrawingTest, TakesItsPartOfTheBoxInItsAspect)
+{
+    const PercentCase& c = GetParam();
+    const DrawingSize sized = PercentSizedDrawing(c.own, c.percentages, c.boxWidth, c.boxHeight);
+    EXPECT_FLOAT_EQ(sized.width, c.expected.width);
+    EXPECT_FLOAT_EQ(sized.height, c.expected.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PercentSizedDrawingTest,
+                         testing::Values(
+                             // No percentage: its own size.
+                             PercentCase{{480, 360}, {}, 640, 480, {480, 360}},
+                             // The whole box, in the drawing's aspect.
+                             PercentCase{{480, 360}, {100, 100}, 640, 480, {640, 480}},
+                             PercentCase{{480, 360}, {100, 100}, 1000, 480, {640, 480}},
+                             // A part of the box; the other side its own.
+                             PercentCase{{400, 200}, {50, -1}, 400, 1000, {200, 100}},
+                             PercentCase{{400, 200}, {-1, 100}, 2000, 1000, {400, 200}},
+                             // Beyond the box is beyond it: the fit shrinks it later.
+                             PercentCase{{100, 100}, {200, 200}, 300, 300, {600, 600}},
+                             // Empty parts keep the drawing's own size.
+                             PercentCase{{480, 360}, {0, 100}, 640, 480, {480, 360}},
+                             PercentCase{{480, 360}, {100, 100}, 0, 0, {480, 360}}));
+
 } // namespace

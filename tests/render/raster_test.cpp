@@ -4,6 +4,8 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <lunasvg.h>
 #include <plutovg.h>
 
@@ -295,18 +297,67 @@ private:
     wchar_t previous_[MAX_PATH] = {};
 };
 
-TEST(RenderToDisplayBitmap, ImageFileNamedByDrawingIsNotOpened)
+// What a linked image's name may open: files on a drive, named relative to the drawing (not to the
+// current folder), by a drive path or a file: URL; never a network path, a device, another scheme,
+// or a file beyond the size of a drawing.
+TEST(RenderToDisplayBitmap, LinkedImagesOpenOnlyLocalFiles)
 {
     TempDir dir;
     const std::wstring png = dir.Write(L"red.png", RedPng());
-    // The relative name would resolve against the current folder.
-    const CurrentFolder inside(dir.path());
-    for (const std::string& href : {Narrow(png), "file:///" + Narrow(png), std::string("red.png")}) {
+    std::string url = "file:///" + Narrow(png);
+    std::replace(url.begin(), url.end(), '\\', '/');
+    // More than a drawing may have, with a PNG's signature.
+    dir.Write(L"huge.png", RedPng().substr(0, 8) + std::string((32u << 20) + 1, '\0'));
+    TempDir elsewhere;
+    const CurrentFolder inside(elsewhere.path());
+    struct Case {
+        std::string href;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"red.png", kRed},
+        {" ./missing/../red.png ", kRed},
+        {Narrow(png), kRed},
+        {url, kRed},
+        {"file://localhost/" + url.substr(8), kRed},
+        {"r%65d.png", kRed},
+        {"huge.png", kWhite},
+        {"\\\\localhost\\c$\\" + Narrow(png).substr(3), kWhite},
+        {"//localhost/c$/" + Narrow(png).substr(3), kWhite},
+        {"file://server/share/red.png", kWhite},
+        {"file:////localhost/c$/red.png", kWhite},
+        {"%5C%5Clocalhost%5Cc$%5Cred.png", kWhite},
+        {"\\\\?\\" + Narrow(png), kWhite},
+        {"\\\\.\\" + Narrow(png), kWhite},
+        {"CON", kWhite},
+        {"nul.png", kWhite},
+        {"COM1.png", kWhite},
+        {"http://localhost/red.png", kWhite},
+        {"smb://localhost/c$/red.png", kWhite},
+        {Narrow(png).substr(0, 2) + "red.png", kWhite},
+        {"red.png:stream", kWhite},
+    };
+    for (const Case& c : cases) {
         Render r;
-        RenderFile(dir.Write(L"linked.svg", ImageSvg(href)), 16, 16, &r);
-        ASSERT_TRUE(r.bitmap) << href;
-        EXPECT_EQ(r.view.Pixel(8, 8), kWhite) << href;
+        RenderFile(dir.Write(L"linked.svg", ImageSvg(c.href)), 16, 16, &r);
+        ASSERT_TRUE(r.bitmap) << c.href;
+        EXPECT_EQ(r.view.Pixel(8, 8), c.expected) << c.href;
     }
+}
+
+// A linked drawing is drawn as vectors; one that links back to a drawing on the way to it (A links B
+// links A, or itself) draws the rest and ends.
+TEST(RenderToDisplayBitmap, LinkedDrawingsDrawWithoutLoops)
+{
+    TempDir dir;
+    dir.Write(L"b.svg", Svg("16", "16",
+                            "<rect width='16' height='16' fill='red'/><image width='16' height='16' href='a.svg'/>"
+                            "<image width='16' height='16' href='b.svg'/>"));
+    const std::wstring a = dir.Write(L"a.svg", ImageSvg("b.svg"));
+    Render r;
+    RenderFile(a, 16, 16, &r);
+    ASSERT_TRUE(r.bitmap);
+    EXPECT_EQ(r.view.Pixel(8, 8), kRed);
 }
 
 // Records what RenderFileInBands hands a target: the bands' places and one pixel of each of their
@@ -379,6 +430,22 @@ TEST(RenderFileInBands, HandsEveryBandWithTheRowAfterIt)
     refusing.endAnswer = false;
     EXPECT_FALSE(RenderFileInBands(path.c_str(), kWhite, refusing));
     EXPECT_TRUE(refusing.complete);
+}
+
+// Printing renders in bands from the file's path: its linked images are found beside it too.
+TEST(RenderFileInBands, LinkedImageShows)
+{
+    TempDir dir;
+    dir.Write(L"red.png", RedPng());
+    const std::wstring path = dir.Write(
+        L"linked.svg", Svg("32", "16", "<image width='16' height='16' preserveAspectRatio='none' href='red.png'/>"));
+    RecordingTarget target;
+    ASSERT_TRUE(RenderFileInBands(path.c_str(), RGB(0, 0, 255), target));
+    ASSERT_FALSE(target.rows.empty());
+    for (const auto& row : target.rows) {
+        EXPECT_EQ(row.first, kRed);
+        EXPECT_EQ(row.second, RGB(0, 0, 255));
+    }
 }
 
 // A target that stops takes no more bands and ends incomplete; one that declines, or a file without
