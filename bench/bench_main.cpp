@@ -2,7 +2,7 @@
 //
 //   lumetra-bench [--quick] [--only <section>] <folder or file>
 //
-// Sections: paths, compositor, zoom, burst, ui, parallel, throughput, system, filters, peak, copy, print,
+// Sections: paths, compositor, zoom, burst, ui, parallel, throughput, system, filters, peak, copy, print, anim,
 // stack.
 // Records go to standard output, one tab-separated line each, first field the record kind; scripts/bench
 // turns them into tables (scripts/bench-print runs the print section on a printer).
@@ -67,6 +67,7 @@ int wmain(int argc, wchar_t** argv)
         {L"throughput", RunThroughput},
         {L"system", RunSystemCalls},    {L"filters", RunFilters},       {L"peak", RunPeakMemory},
         {L"copy", RunCopy},             {L"print", RunPrint},         {L"stack", RunStackPlacement},
+        {L"anim", RunAnimation},
     };
     int status = 0;
     for (const Section& section : sections) {

@@ -187,6 +187,17 @@ def burst_section(records):
     return text, renders, slowest
 
 
+def anim_section(records):
+    """Animated drawings: frame times at the viewer's size, frames dropped over 5 s, CPU share."""
+    rows = [[name, size, median_ms, p95_ms, frames, dropped, cpu]
+            for category, name, size, median_ms, p95_ms, frames, dropped, cpu in records.get("anim", [])]
+    text = "### Animated drawings at 1920x1080: frames, and 5 s of playback in a window\n\n"
+    text += table(["file", "bytes", "frame ms (median)", "frame ms (p95)", "frames asked", "frames dropped",
+                   "CPU share"], rows)
+    worst = lambda i: max((float(r[i]) for r in rows), default=float("nan"))
+    return text, worst(2), worst(3), worst(5), worst(6)
+
+
 def ui_section(records):
     """The window thread's longest calls, the time until each picture, and closing while rendering."""
     rows, longest, opens = [], [], {}
@@ -380,6 +391,7 @@ def main():
     comp_text, comp = compositor_section(records)
     zoom_text, zoom_max = zoom_section(records)
     burst_text, burst_renders, burst_ms = burst_section(records)
+    anim_text, anim_median, anim_p95, anim_dropped, anim_cpu = anim_section(records)
     ui_text, ui_block, open_times, cancel_ms, close_ms = ui_section(records)
     parallel_text, parallel_ratio, parallel_differing, est4, est8 = parallel_section(records)
     tput_text, rates = throughput_section(records)
@@ -417,6 +429,10 @@ def main():
         ("vs_rsvg_median", vs_peer, "ours under Wine, peer native"),
         ("copy_ms_1080p", copy_times.get("1080p", float("nan")), "well under 1000"),
         ("copy_ms_8k", copy_times.get("8k", float("nan")), ""),
+        ("anim_frame_ms_median", anim_median, "slowest animated file's median frame at 1920x1080"),
+        ("anim_frame_ms_p95", anim_p95, "slowest animated file's 95th percentile"),
+        ("anim_dropped_frames", anim_dropped, "most frames one file dropped over 5 s of playback"),
+        ("anim_cpu_share", anim_cpu, "CPU time over wall time while playing, highest file"),
     ]
     with open(args.summary, "w", encoding="utf-8") as f:
         for name, value, _ in summary:
@@ -438,7 +454,7 @@ def main():
     text += overhead_section(paths, (VIEW_CASE,), "Viewer")
     text += "\n" + profile_section(paths)
     text += "\n" + system_section(records)
-    text += "\n" + comp_text + "\n" + zoom_text + "\n" + burst_text + "\n" + ui_text + "\n" + parallel_text
+    text += "\n" + comp_text + "\n" + zoom_text + "\n" + burst_text + "\n" + anim_text + "\n" + ui_text + "\n" + parallel_text
     text += "\n" + tput_text
     text += "\n" + filter_text + "\n" + peak_text + "\n" + copy_text
     text += "\n" + peer_text

@@ -40,6 +40,10 @@ int RunStackPlacement(const std::vector<BenchFile>& files, const BenchOptions& o
 // and PNG encoding alone.
 int RunCopy(const std::vector<BenchFile>& files, const BenchOptions& options);
 
+// Animated drawings at the viewer's size: frame times (median and 95th percentile of 60 frames), and a
+// viewer window playing each for 5 s: the frames it asked for and dropped, and the process's CPU share.
+int RunAnimation(const std::vector<BenchFile>& files, const BenchOptions& options);
+
 // The system calls under the file read and the DIB creation, and the first write into a new DIB.
 int RunSystemCalls(const std::vector<BenchFile>& files, const BenchOptions& options);
 

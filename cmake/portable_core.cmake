@@ -3,7 +3,10 @@
 # system call, so the Windows builds and the native fuzz build (tests/fuzz) compile the same list.
 set(LUMETRA_PORTABLE_SOURCES
     export/print_layout.cpp
+    render/animated_drawing.cpp
     render/animation.cpp
+    render/animation_model.cpp
+    render/animation_schedule.cpp
     render/bands.cpp
     render/cancel.cpp
     render/composite.cpp
@@ -16,6 +19,7 @@ set(LUMETRA_PORTABLE_SOURCES
     settings/settings_values.cpp
     viewer/label_math.cpp
     viewer/pan_math.cpp
+    viewer/playback_math.cpp
     viewer/toolbar_math.cpp
     viewer/view_math.cpp
 )

@@ -182,9 +182,11 @@ std::string EncodePngForClipboard(const uint8_t* pixels, int width, int height, 
     }
 }
 
-bool CopyImageToClipboard(HWND owner, const wchar_t* sourcePath, int width, int height)
+bool CopyImageToClipboard(HWND owner, const wchar_t* sourcePath, int width, int height, double animationTime)
 {
-    const Picture picture = RenderFilePicture(sourcePath, ExactPicture(width, height));
+    PictureRequest request = ExactPicture(width, height);
+    request.animationTime = animationTime;
+    const Picture picture = RenderFilePicture(sourcePath, request);
     if (picture.empty())
         return false;
     const UINT pngFormat = RegisterClipboardFormatW(L"PNG");

@@ -11,8 +11,9 @@
 // the registered "PNG" format with straight alpha, for the applications that read it, and a 32-bit
 // CF_DIB composited over white, for the rest. True only when both are on the clipboard; false when
 // there is no picture, the render or the encoding cannot get its memory, or the clipboard stays
-// busy through a few short retries (another program holding it open).
-bool CopyImageToClipboard(HWND owner, const wchar_t* sourcePath, int width, int height);
+// busy through a few short retries (another program holding it open). An animated drawing shows
+// the moment animationTime (seconds), or its still when that is negative.
+bool CopyImageToClipboard(HWND owner, const wchar_t* sourcePath, int width, int height, double animationTime = -1.0);
 
 // A PNG file (8-bit RGBA, straight alpha) of premultiplied B, G, R, A pixels, rows stride bytes
 // apart, compressed for speed rather than size: the clipboard's copy is read once and thrown away.

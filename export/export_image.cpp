@@ -56,7 +56,8 @@ void FileWriteCallback(void* context, void* data, int size)
         fwrite(data, 1, static_cast<size_t>(size), static_cast<FILE*>(context));
 }
 
-bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width, int height, bool asJpeg)
+bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width, int height, bool asJpeg,
+                 double animationTime)
 {
     wchar_t folder[kPathLength];
     if (!TargetFolder(targetPath, folder))
@@ -65,8 +66,9 @@ bool ExportImage(const wchar_t* sourcePath, const wchar_t* targetPath, int width
     // GetTempFileNameW writes up to MAX_PATH characters.
     wchar_t tempPath[MAX_PATH];
     {
-        Picture picture =
-            RenderFilePicture(sourcePath, ExactPicture(width, height, asJpeg ? kJpegBackground : kPngBackground));
+        PictureRequest request = ExactPicture(width, height, asJpeg ? kJpegBackground : kPngBackground);
+        request.animationTime = animationTime;
+        Picture picture = RenderFilePicture(sourcePath, request);
         if (picture.empty())
             return false;
         // Beside the target, so that the final move is a rename within one volume.

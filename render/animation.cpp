@@ -26,31 +26,31 @@ bool EndsSetElementName(uint8_t byte)
     return byte == '\t' || byte == '\n' || byte == '\r' || byte == ' ' || byte == '/' || byte == '>';
 }
 
-// One pass for one lower-case pattern. With needsEnd, a match counts only when a further byte of
-// the input follows it and ends an element name.
-bool Contains(const uint8_t* bytes, uint32_t size, const char* pattern, bool needsEnd)
-{
-    const uint32_t length = static_cast<uint32_t>(std::strlen(pattern));
-    if (size < length)
-        return false;
-    // Written so that nothing wraps around even for a buffer of nearly 4 GiB.
-    const uint32_t lastStart = size - length;
-    for (uint32_t start = 0; start <= lastStart; ++start) {
-        if (!MatchesAt(bytes + start, pattern, length))
-            continue;
-        if (!needsEnd)
-            return true;
-        if (start < lastStart && EndsSetElementName(bytes[start + length]))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool DetectAnimation(const uint8_t* bytes, uint32_t size)
 {
-    return Contains(bytes, size, "<animate", false) || Contains(bytes, size, "@keyframes", false) ||
-           Contains(bytes, size, "animation:", false) || Contains(bytes, size, "animation-name", false) ||
-           Contains(bytes, size, "<set", true);
+    // One pass: only a byte that starts a marker ('<', '@' or the letter a) is looked at further.
+    struct Marker {
+        const char* pattern;
+        uint32_t length;
+        bool needsEnd;
+    };
+    static const Marker kMarkers[] = {{"<animate", 8, false}, {"<set", 4, true},          {"@keyframes", 10, false},
+                                      {"animation:", 10, false}, {"animation-name", 14, false}};
+    for (uint32_t start = 0; start < size; ++start) {
+        const uint8_t first = FoldAscii(bytes[start]);
+        if (first != '<' && first != '@' && first != 'a')
+            continue;
+        for (const Marker& marker : kMarkers) {
+            if (static_cast<uint8_t>(marker.pattern[0]) != first || size - start < marker.length ||
+                !MatchesAt(bytes + start, marker.pattern, marker.length))
+                continue;
+            if (!marker.needsEnd)
+                return true;
+            if (size - start > marker.length && EndsSetElementName(bytes[start + marker.length]))
+                return true;
+        }
+    }
+    return false;
 }

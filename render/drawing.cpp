@@ -1,6 +1,8 @@
 // A drawing parsed and rendered, fitted into a box or at an exact size, with lunasvg alone.
 #include "render/drawing.h"
 
+#include "render/animated_drawing.h"
+#include "render/animation.h"
 #include "render/fit.h"
 #include "render/source.h"
 
@@ -45,9 +47,20 @@ RootPercentages RootPercentagesOf(const lunasvg::Document& document)
 
 } // namespace
 
-std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, DrawingSize* natural)
+std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, DrawingSize* natural,
+                                                double animationTime)
 {
-    std::unique_ptr<lunasvg::Document> document = ParseSource(bytes.get(), size);
+    std::unique_ptr<lunasvg::Document> document;
+    const uint32_t skip = Utf8BomLength(bytes.get(), size);
+    if (DetectAnimation(bytes.get() + skip, size - skip)) {
+        // Set to its moment, then the document alone: the animations are no longer needed.
+        if (const std::unique_ptr<AnimatedDrawing> animated = ParseAnimatedDrawing(bytes.get(), size)) {
+            animated->SeekTo(animationTime < 0 ? animated->stillTime() : animationTime);
+            document = animated->TakeDocument();
+        }
+    } else {
+        document = ParseSource(bytes.get(), size);
+    }
     bytes.reset();
     // Whatever the picture is for: a drawing without a usable size shows nothing, so it gives
     // nothing either (the file may have changed since it was shown).
@@ -62,7 +75,8 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, c
                               int* pictureWidth, int* pictureHeight, const BandThreads& threads, DrawingSize* natural)
 {
     DrawingSize own;
-    const std::unique_ptr<lunasvg::Document> document = ParseDrawing(std::move(bytes), size, &own);
+    const std::unique_ptr<lunasvg::Document> document =
+        ParseDrawing(std::move(bytes), size, &own, request.animationTime);
     if (!document)
         return {};
     // A drawing as large as a part of the window (width="100%") is that large in the box it is
@@ -71,6 +85,12 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, c
         own = PercentSizedDrawing(own, RootPercentagesOf(*document), request.width, request.height);
     if (natural)
         *natural = own;
+    return RenderParsedDrawing(*document, own, request, pictureWidth, pictureHeight, threads);
+}
+
+lunasvg::Bitmap RenderParsedDrawing(const lunasvg::Document& document, DrawingSize own, const PictureRequest& request,
+                                    int* pictureWidth, int* pictureHeight, const BandThreads& threads)
+{
     const FittedSize picture = request.exact ? FittedSize{request.width, request.height}
                                              : FitToBox(own.width, own.height, request.width, request.height,
                                                         request.allowEnlarge);
@@ -81,5 +101,5 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, c
     if (picture.width <= 0 || picture.height <= 0 || picture.width > kMaxRenderSide ||
         picture.height > kMaxRenderSide)
         return {};
-    return RenderPicture(*document, picture.width, picture.height, request.background, threads);
+    return RenderPicture(document, picture.width, picture.height, request.background, threads);
 }

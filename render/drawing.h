@@ -12,10 +12,15 @@
 #include <lunasvg.h>
 
 // Parses the bytes (freed once parsed): the document when it parses with a usable size (see
-// HasUsableSize), which is written into natural when given; none otherwise. lunasvg's containers
-// may throw when memory runs out; callers catch that.
+// HasUsableSize), which is written into natural when given; none otherwise. An animated drawing
+// (DetectAnimation) is set to the moment animationTime, in seconds, or to its still when that is
+// negative. lunasvg's containers may throw when memory runs out; callers catch that.
 std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size,
-                                                DrawingSize* natural = nullptr);
+                                                DrawingSize* natural = nullptr, double animationTime = -1.0);
+
+// Renders a parsed document as the request asks (see RenderDrawing), its own size given.
+lunasvg::Bitmap RenderParsedDrawing(const lunasvg::Document& document, DrawingSize own, const PictureRequest& request,
+                                    int* pictureWidth, int* pictureHeight, const BandThreads& threads = BandThreads());
 
 // Parses the bytes as ParseDrawing does and renders the drawing as the request asks: fitted into the
 // box (see FitToBox), or at exactly the request's size, over its background. A null bitmap when there

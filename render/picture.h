@@ -21,6 +21,9 @@ struct PictureRequest {
     bool allowEnlarge = false;
     // Under the drawing, as lunasvg takes it: 0xRRGGBBAA.
     uint32_t background = 0;
+    // The moment of an animated drawing's document time to show, in seconds; negative for its still
+    // (see AnimatedDrawing::stillTime).
+    double animationTime = -1.0;
 };
 
 // A picture fitted into boxWidth x boxHeight over transparency.

@@ -1,6 +1,7 @@
 // From an SVG file to pixels, for the display and thumbnails, the export, the clipboard and printing.
 #include "render/raster.h"
 
+#include "render/animated_drawing.h"
 #include "render/band_threads.h"
 #include "render/cancel.h"
 #include "render/composite.h"
@@ -157,6 +158,56 @@ HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t siz
     return DisplayBitmapOf(RenderText(std::move(bytes), size, path, FittedPicture(boxWidth, boxHeight, options.allowEnlarge),
                                       fittedWidth, fittedHeight, natural),
                            options);
+}
+
+std::unique_ptr<AnimatedDrawing> ParseAnimatedText(std::unique_ptr<uint8_t[]> bytes, uint32_t size,
+                                                   const wchar_t* path)
+{
+    std::unique_ptr<AnimatedDrawing> drawing;
+    auto parse = [&] {
+        try {
+            const lunasvg::LinkedFileScope links(path);
+            drawing = ParseAnimatedDrawing(bytes.get(), size);
+        } catch (...) {
+            drawing.reset();
+        }
+        bytes.reset();
+    };
+    if (!RunOnRenderStack(parse))
+        return nullptr;
+    return drawing;
+}
+
+HBITMAP RenderAnimatedToDisplayBitmap(AnimatedDrawing& drawing, double t, int boxWidth, int boxHeight,
+                                      const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+                                      DrawingSize* natural)
+{
+    lunasvg::Bitmap rendered;
+    auto render = [&] {
+        try {
+            drawing.SeekTo(t < 0 ? drawing.stillTime() : t);
+            const lunasvg::Document& document = drawing.document();
+            if (!HasUsableSize(document.width(), document.height()))
+                return;
+            const DrawingSize own = {document.width(), document.height()};
+            if (natural)
+                *natural = own;
+            rendered = RenderParsedDrawing(document, own, FittedPicture(boxWidth, boxHeight, options.allowEnlarge),
+                                           fittedWidth, fittedHeight, BandThreadsFor());
+        } catch (...) {
+            rendered = lunasvg::Bitmap();
+        }
+    };
+    if (!RunOnRenderStack(render))
+        return nullptr;
+    return DisplayBitmapOf(rendered, options);
+}
+
+void ReleaseAnimatedDrawing(std::unique_ptr<AnimatedDrawing> drawing)
+{
+    auto release = [&] { drawing.reset(); };
+    if (!RunOnRenderStack(release))
+        drawing.release();  // no stack to free it on: leaked rather than overflowing
 }
 
 Picture RenderFilePicture(const wchar_t* path, const PictureRequest& request)

@@ -42,6 +42,24 @@ HBITMAP RenderTextToDisplayBitmap(std::unique_ptr<uint8_t[]> bytes, uint32_t siz
                                   int boxHeight, const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
                                   DrawingSize* natural = nullptr);
 
+class AnimatedDrawing;
+
+// An animated drawing's text read (see ReadDrawingText) from path parsed with its animations, on a
+// stack with room for it, the files it links to looked for beside path; none when it gives no
+// document or the parse runs out of memory.
+std::unique_ptr<AnimatedDrawing> ParseAnimatedText(std::unique_ptr<uint8_t[]> bytes, uint32_t size,
+                                                   const wchar_t* path);
+
+// The animated drawing set to t seconds of its document time (its still when t is negative) and
+// rendered as RenderTextToDisplayBitmap renders a drawing: the same fitting, checks and
+// compositing, and the same stop when the thread's cancel flag is raised.
+HBITMAP RenderAnimatedToDisplayBitmap(AnimatedDrawing& drawing, double t, int boxWidth, int boxHeight,
+                                      const DisplayOptions& options, int* fittedWidth, int* fittedHeight,
+                                      DrawingSize* natural = nullptr);
+
+// Releases an animated drawing on a stack with room for it (its tree is as deep as the drawing).
+void ReleaseAnimatedDrawing(std::unique_ptr<AnimatedDrawing> drawing);
+
 // Creates an empty top-down 24-bit DIB section for the screen; bits receives its memory.
 HBITMAP CreateDisplayBitmap(int width, int height, void** bits);
 

@@ -1,6 +1,7 @@
 // Rendering for a window on a thread of its own.
 #include "render/render_worker.h"
 
+#include "render/animated_drawing.h"
 #include "render/animation.h"
 #include "render/cancel.h"
 #include "render/large_stack.h"
@@ -118,11 +119,41 @@ struct WorkerStart {
     HMODULE module;
 };
 
-// The file read once: scanned for animation when asked, then parsed, rendered and composited.
-RenderResult RunRequest(RenderRequest& request, unsigned generation)
+// The animated drawing the worker keeps between requests: parsed once per file shown.
+struct KeptDrawing {
+    std::wstring path;
+    std::unique_ptr<AnimatedDrawing> drawing;
+
+    void Reset()
+    {
+        path.clear();
+        ReleaseAnimatedDrawing(std::move(drawing));
+    }
+};
+
+RenderResult RenderKept(KeptDrawing& kept, const RenderRequest& request, int boxWidth, int boxHeight,
+                        RenderResult result)
+{
+    result.animated = true;
+    result.stillTime = kept.drawing->stillTime();
+    result.plays = kept.drawing->animationCount() > 0;
+    if (boxWidth <= 0 || boxHeight <= 0)
+        return result;
+    result.bitmap.reset(RenderAnimatedToDisplayBitmap(*kept.drawing, request.animationTime, boxWidth, boxHeight,
+                                                      request.options, &result.width, &result.height,
+                                                      &result.natural));
+    return result;
+}
+
+// The file read once: scanned for animation when asked, then parsed, rendered and composited. An
+// animated drawing is kept for the requests after it.
+RenderResult RunRequest(RenderRequest& request, unsigned generation, KeptDrawing& kept)
 {
     RenderResult result;
     result.generation = generation;
+    if (!request.scanAnimation && kept.drawing && kept.path == request.path)
+        return RenderKept(kept, request, request.boxWidth, request.boxHeight, std::move(result));
+    kept.Reset();
     uint32_t size = 0;
     std::unique_ptr<uint8_t[]> bytes = ReadDrawingText(request.path.c_str(), &size);
     if (!bytes)
@@ -136,6 +167,13 @@ RenderResult RunRequest(RenderRequest& request, unsigned generation)
             boxHeight = request.animatedBoxHeight;
         }
     }
+    if (result.animated) {
+        kept.drawing = ParseAnimatedText(std::move(bytes), size, request.path.c_str());
+        if (!kept.drawing)
+            return result;
+        kept.path = request.path;
+        return RenderKept(kept, request, boxWidth, boxHeight, std::move(result));
+    }
     if (boxWidth <= 0 || boxHeight <= 0)
         return result;
     result.bitmap.reset(RenderTextToDisplayBitmap(std::move(bytes), size, request.path.c_str(), boxWidth, boxHeight, request.options,
@@ -147,20 +185,24 @@ void Work(RenderWorker& worker)
 {
     RenderRequest request;
     unsigned generation = 0;
+    // Released on this thread, whose stack has room for it.
+    KeptDrawing kept;
     while (worker.mailbox.Next(&request, &generation)) {
         RenderResult result;
         {
             const CancelScope scope(worker.mailbox.Cancel());
             try {
-                result = RunRequest(request, generation);
+                result = RunRequest(request, generation, kept);
             } catch (...) {
                 // Out of memory before the render caught it: no picture.
                 result = RenderResult();
                 result.generation = generation;
+                kept.Reset();
             }
         }
         worker.mailbox.Finish(std::move(result), generation, [&worker](unsigned done) { worker.Notify(done); });
     }
+    kept.Reset();
 }
 
 DWORD WINAPI WorkerThread(void* parameter)

@@ -25,6 +25,10 @@ struct RenderRequest {
     int animatedBoxWidth = 0;
     int animatedBoxHeight = 0;
     DisplayOptions options;
+    // The moment of an animated drawing to show, in seconds of its document time; negative for its
+    // still. An animated drawing is parsed once, by the request that scans it, and kept by the
+    // worker for the next requests of the same file; a request that scans parses it again.
+    double animationTime = -1.0;
 };
 
 // A display bitmap, deleted with its owner.
@@ -43,6 +47,10 @@ struct RenderResult {
     // 0 x 0 when the drawing did not parse with a size.
     DrawingSize natural;
     bool animated = false;
+    // Of an animated drawing: the moment of its still (see AnimatedDrawing::stillTime), and whether
+    // it has animations that move (false for a drawing whose markers name none it can play).
+    double stillTime = 0.0;
+    bool plays = false;
 };
 
 class RenderWorker;

@@ -275,6 +275,26 @@ def linked_images():
     yield "linked-network-and-devices.svg", svg('width="100" height="100"', "".join(tile.format(n) for n in names))
 
 
+    # Animations: ten thousand of them repeating every microsecond, a values list of a million entries
+    # (paced, so that its distances are computed), a chain of ten thousand sync bases, and CSS
+    # keyframes of a hundred thousand steps on ten thousand elements.
+    yield "anim-10000-1us", svg('width="1000" height="1000"', "".join(
+        f'<rect x="{(i % 100) * 10}" y="{(i // 100) * 10}" width="8" height="8"><animate attributeName="fill" '
+        f'values="red;blue;green" dur="1us" repeatCount="indefinite"/><animateTransform attributeName="transform" '
+        f'type="rotate" from="0" to="360" dur="0.000001s" repeatCount="indefinite"/></rect>' for i in range(10000)))
+    yield "anim-values-1e6", svg('width="100" height="100"',
+                                 '<rect width="10" height="10"><animate attributeName="x" calcMode="paced" values="'
+                                 + ";".join(str(i % 90) for i in range(10**6))
+                                 + '" dur="10s" repeatCount="indefinite"/></rect>')
+    yield "anim-sync-chain-10000", svg('width="100" height="100"', '<rect width="10" height="10">' + "".join(
+        f'<animate id="a{i}" attributeName="x" from="0" to="90" dur="1ms" begin="a{i + 1}.end"/>'
+        for i in range(10000)) + '<animate id="a10000" attributeName="y" to="50" dur="1ms"/></rect>')
+    yield "anim-css-1e5-keyframes", svg('width="1000" height="1000"',
+                                        "<style>rect{animation:k 1s steps(1000) infinite}@keyframes k{"
+                                        + "".join(f"{i / 1000:.3f}%{{opacity:{(i % 10) / 10}}}" for i in range(10**5))
+                                        + "}</style>" + '<rect width="5" height="5"/>' * 10000)
+
+
 def plain_drawing(out, size):
     """A drawing of small squares, size bytes of text, written a piece at a time."""
     out.write(f'{SVG} width="1000" height="1000">'.encode())

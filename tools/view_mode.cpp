@@ -15,6 +15,9 @@
 //   next <file>               ListLoadNextW
 //   cmd <c> <p>               ListSendCommand
 //   wait <ms>                 let messages and timers run
+//   seek <seconds>            pauses an animated drawing at that moment of its document time and
+//                             waits for that frame, so that the screenshot, a save or a copy after
+//                             it shows the frame at that time
 //   wheel <delta> <x> <y> [shift] [ctrl]
 //                             mouse wheel at a client point, with those keys held
 //   hwheel <delta> <x> <y>    horizontal wheel (a touchpad's sideways swipe) at a client point
@@ -30,8 +33,9 @@
 //   click <x> <y>             left click
 //   dblclick <x> <y>          left double-click
 //   rclick <x> <y> <item>     right click, then a menu item by its number (1 Save Image As,
-//                             2 Settings, 3 Copy Image, 4 Actual Size, 5 Fit to Window; 0 dismisses
-//                             the menu) or by its access letter (I, S, C, A, F)
+//                             2 Settings, 3 Copy Image, 4 Actual Size, 5 Fit to Window, 6 Pause or
+//                             Play Animation; 0 dismisses the menu) or by its access letter (I, S,
+//                             C, A, F, P)
 //   copy                      ListSendCommand with the copy command; prints copy <result>
 //   clip <path>               writes the clipboard's PNG to the file; prints clip <bytes>
 //   save <path>               the ToolbarButton::Save button, then the ToolbarButton::Save dialog filled in and confirmed
@@ -54,6 +58,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -314,8 +319,8 @@ unsigned RendersSoFar()
 bool MenuKey(const std::wstring& item, WPARAM* key)
 {
     // The access keys of the items by number; Esc dismisses.
-    static const WPARAM byNumber[] = {VK_ESCAPE, 'I', 'S', 'C', 'A', 'F'};
-    if (item.size() == 1 && item[0] >= L'0' && item[0] <= L'5') {
+    static const WPARAM byNumber[] = {VK_ESCAPE, 'I', 'S', 'C', 'A', 'F', 'P'};
+    if (item.size() == 1 && item[0] >= L'0' && item[0] <= L'6') {
         *key = byNumber[item[0] - L'0'];
         return true;
     }
@@ -618,6 +623,11 @@ bool RunStep(const std::wstring& step, int showFlags)
         return !target.empty() && WriteClipboardPng(target.c_str());
     } else if (verb == L"print") {
         return RunPrintStep(Trim(step.substr(5)));
+    } else if (verb == L"seek") {
+        double seconds = -1;
+        if (!(words >> seconds) || !(seconds >= 0) || seconds > 4.0e6)
+            return false;
+        SendTraced(host->viewer, kSeekAnimationMessage, static_cast<WPARAM>(std::llround(seconds * 1000.0)), 0);
     } else if (verb == L"wait") {
         int milliseconds = 0;
         if (!(words >> milliseconds) || milliseconds < 0)

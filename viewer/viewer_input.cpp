@@ -260,6 +260,13 @@ bool OnKeyDown(ViewerState* state, HWND window, WPARAM key, LPARAM flags)
             ApplyZoom(state, window, steps, state->lastMouseX, state->lastMouseY);
         return true;
     }
+    case VK_SPACE:
+        // Lister keeps Space for drawings that do not play.
+        if (!state->plays || GetKeyState(VK_CONTROL) < 0)
+            return false;
+        if (!(flags & kRepeatFlag))
+            ToggleAnimation(state, window);
+        return true;
     case kKeyC:
         // Ctrl+C when Lister passes the key on; as the host's copy command, it says nothing.
         if (GetKeyState(VK_CONTROL) >= 0)
@@ -300,6 +307,9 @@ void OnContextMenu(HWND window, int screenX, int screenY)
     AppendMenuW(menu, withPicture, kMenuFitToWindow, L"&Fit to Window\tF");
     AppendMenuW(menu, withPicture, kMenuSaveImage,
                 L"Save &Image As...");
+    if (state && state->plays)
+        AppendMenuW(menu, MF_STRING, kMenuPauseAnimation,
+                    state->clock.paused ? L"&Play Animation\tSpace" : L"&Pause Animation\tSpace");
     AppendMenuW(menu, MF_STRING, kMenuSettings, L"&Settings...");
     const UINT command = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
@@ -323,4 +333,6 @@ void OnContextMenu(HWND window, int screenX, int screenY)
         SaveViewerImage(current, window);
     else if (command == kMenuSettings)
         OpenViewerSettings(window);
+    else if (command == kMenuPauseAnimation)
+        ToggleAnimation(current, window);
 }

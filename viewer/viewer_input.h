@@ -10,6 +10,7 @@ constexpr UINT kMenuSettings = 2;
 constexpr UINT kMenuCopyImage = 3;
 constexpr UINT kMenuActualSize = 4;
 constexpr UINT kMenuFitToWindow = 5;
+constexpr UINT kMenuPauseAnimation = 6;
 
 void OnLeftButtonDown(ViewerState* state, HWND window, int x, int y);
 void OnMouseMove(ViewerState* state, HWND window, int x, int y, bool leftButtonDown);

@@ -55,6 +55,7 @@ void ShowFile(HWND window, ViewerState* state, const wchar_t* fileName, int show
     state->naturalWidth = state->naturalHeight = 0.0f;
     state->animated = false;
     state->animationKnown = false;
+    ResetPlayback(state, window);
     state->hostDark = (showFlags & lcp_darkmode) != 0;
     state->zoom = 1.0f;
     state->scrollX = 0;

@@ -138,6 +138,32 @@ void TellHostFitted(ViewerState* state, HWND window, bool fitted)
     PostFitNotification(window, fitted);
 }
 
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+// The render request for the view at the box, at the playback clock's time.
+RenderRequest ViewRequest(ViewerState* state, const Size& box)
+{
+    RenderRequest request;
+    request.path = state->path;
+    request.boxWidth = box.width;
+    request.boxHeight = box.height;
+    request.options.background = PaletteFor(state->dark).background;
+    request.options.checkerboard = state->checkerboard;
+    request.options.dark = state->dark;
+    request.options.checkerCell = ScaleToDpi(kCheckerCell, state->dpi);
+    request.options.allowEnlarge = !state->shrinkOnly && !state->actualSize;
+    request.animationTime = PlaybackTime(state->clock, WallSeconds());
+    state->requestedTime = request.animationTime;
+    return request;
+}
+
+} // namespace
+
 void UpdateLayout(ViewerState* state, HWND window, bool force)
 {
     // The window may have moved to a monitor of another DPI since the last layout.
@@ -155,10 +181,7 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
             return;
     }
 
-    RenderRequest request;
-    request.path = state->path;
-    request.boxWidth = box.width;
-    request.boxHeight = box.height;
+    RenderRequest request = ViewRequest(state, box);
     if (!state->animationKnown) {
         // The first render of a file scans it too; an animated drawing gets the notice bar.
         RECT client = {};
@@ -169,11 +192,6 @@ void UpdateLayout(ViewerState* state, HWND window, bool force)
         request.animatedBoxWidth = animatedBox.width;
         request.animatedBoxHeight = animatedBox.height;
     }
-    request.options.background = PaletteFor(state->dark).background;
-    request.options.checkerboard = state->checkerboard;
-    request.options.dark = state->dark;
-    request.options.checkerCell = ScaleToDpi(kCheckerCell, state->dpi);
-    request.options.allowEnlarge = !state->shrinkOnly && !state->actualSize;
 
     // The picture takes the size the render will give it at once; the bitmap is scaled to it meanwhile.
     if (state->bitmap && HasUsableSize(state->naturalWidth, state->naturalHeight)) {
@@ -209,12 +227,16 @@ void TakeRenderedPicture(ViewerState* state, HWND window)
     if (!state->animationKnown) {
         state->animationKnown = true;
         state->animated = result->animated;
+        state->plays = result->animated && result->plays;
+        if (state->plays && !state->clock.paused)
+            SetTimer(window, kFrameTimerId, kFramePeriodMs, nullptr);
     }
     const Size area = ClientImageArea(state, window);
     if (result->bitmap) {
         if (state->bitmap)
             DeleteObject(state->bitmap);
         state->bitmap = result->bitmap.release();
+        state->shownTime = state->requestedTime;
         state->bitmapWidth = state->renderedWidth = result->width;
         state->bitmapHeight = state->renderedHeight = result->height;
         state->naturalWidth = result->natural.width;
@@ -360,7 +382,8 @@ bool CopyViewerImage(const ViewerState* state, HWND window)
     if (!state->bitmap)
         return false;
     const WaitCursor wait;
-    return CopyImageToClipboard(window, state->path.c_str(), state->bitmapWidth, state->bitmapHeight);
+    return CopyImageToClipboard(window, state->path.c_str(), state->bitmapWidth, state->bitmapHeight,
+                                ExportAnimationTime(state));
 }
 
 void SaveViewerImage(const ViewerState* state, HWND window)
@@ -372,6 +395,7 @@ void SaveViewerImage(const ViewerState* state, HWND window)
     const std::wstring source = state->path;
     const int width = state->bitmapWidth;
     const int height = state->bitmapHeight;
+    const double animationTime = ExportAnimationTime(state);
     const HWND owner = GetAncestor(window, GA_ROOT);
     SaveTarget target;
     if (!ChooseSaveTarget(owner, source.c_str(), &target))
@@ -379,8 +403,86 @@ void SaveViewerImage(const ViewerState* state, HWND window)
     bool saved = false;
     {
         const WaitCursor wait;
-        saved = ExportImage(source.c_str(), target.path, width, height, target.format == ExportFormat::Jpeg);
+        saved = ExportImage(source.c_str(), target.path, width, height, target.format == ExportFormat::Jpeg,
+                            animationTime);
     }
     if (!saved)
         ReportSaveFailure(owner);
+}
+
+bool ViewerWindowShown(HWND window)
+{
+    return IsWindowVisible(window) && !IsIconic(GetAncestor(window, GA_ROOT));
+}
+
+void OnFrameTimer(ViewerState* state, HWND window)
+{
+    FrameGate gate;
+    gate.plays = state->plays;
+    gate.paused = state->clock.paused;
+    gate.visible = ViewerWindowShown(window);
+    gate.dragging = state->dragging;
+    gate.rendering = state->rendering;
+    const FrameDecision decision = DecideFrame(gate);
+    if (decision == FrameDecision::Drop) {
+        ++state->droppedFrames;
+        SetPropW(window, kDroppedFramesProperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state->droppedFrames)));
+    }
+    if (decision != FrameDecision::Render || !state->worker || state->viewWidth <= 0 || state->viewHeight <= 0)
+        return;
+    const Size box = state->actualSize ? ActualSizeBox(state->naturalWidth, state->naturalHeight)
+                                       : RenderBox({state->viewWidth, state->viewHeight}, state->zoom);
+    RenderRequest request = ViewRequest(state, box);
+    state->requestedBoxWidth = box.width;
+    state->requestedBoxHeight = box.height;
+    ++state->frames;
+    SetPropW(window, kFramesProperty, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(state->frames)));
+    SubmitRender(*state->worker, std::move(request), ++state->generation);
+    // A frame is no new view: the host does not wait for it (no kRenderingProperty).
+    state->rendering = true;
+}
+
+void InvalidateNoticeBar(const ViewerState* state, HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    const Size area = ClientImageArea(state, window);
+    RECT bar = {client.left, client.top + area.height, client.right, client.bottom};
+    InvalidateRect(window, &bar, FALSE);
+}
+
+void ToggleAnimation(ViewerState* state, HWND window)
+{
+    if (!state->plays)
+        return;
+    if (state->clock.paused) {
+        ResumePlayback(&state->clock, WallSeconds());
+        SetTimer(window, kFrameTimerId, kFramePeriodMs, nullptr);
+    } else {
+        // Holds the frame on screen, which an export or a copy then takes.
+        PausePlayback(&state->clock, state->shownTime);
+        KillTimer(window, kFrameTimerId);
+    }
+    InvalidateNoticeBar(state, window);
+}
+
+void SeekAnimation(ViewerState* state, HWND window, double t)
+{
+    KillTimer(window, kFrameTimerId);
+    SeekPlayback(&state->clock, t);
+    UpdateLayout(state, window, true);
+    InvalidateNoticeBar(state, window);
+}
+
+void ResetPlayback(ViewerState* state, HWND window)
+{
+    KillTimer(window, kFrameTimerId);
+    state->plays = false;
+    state->clock = StartPlayback(WallSeconds());
+    state->requestedTime = state->shownTime = 0.0;
+}
+
+double ExportAnimationTime(const ViewerState* state)
+{
+    return state->plays && state->clock.paused ? state->clock.base : -1.0;
 }

@@ -83,3 +83,26 @@ void SaveViewerImage(const ViewerState* state, HWND window);
 // Puts the window's drawing on the clipboard, rendered anew at the size of its current rendering;
 // false without one or when the copy fails. Shows nothing.
 bool CopyViewerImage(const ViewerState* state, HWND window);
+
+// Seconds of a steady wall clock, what playback's clock runs on.
+double WallSeconds();
+
+// Whether the window is visible and its top-level window not minimised.
+bool ViewerWindowShown(HWND window);
+
+// A tick of the frame timer: asks the worker for the frame at the playback clock's time when
+// DecideFrame says so, counting the frames asked for and dropped. Never waits.
+void OnFrameTimer(ViewerState* state, HWND window);
+
+// Space and the menu: pauses an animated drawing at the frame on screen, or plays it on from there.
+void ToggleAnimation(ViewerState* state, HWND window);
+
+// Pauses at t seconds of document time and renders that frame as a new view.
+void SeekAnimation(ViewerState* state, HWND window, double t);
+
+// For a file shown anew: no playback until its first render says what it is; the clock at 0.
+void ResetPlayback(ViewerState* state, HWND window);
+
+// The document time an export or a copy shows: the frame on screen while paused, else the still
+// (negative).
+double ExportAnimationTime(const ViewerState* state);

@@ -17,7 +17,10 @@ namespace {
 
 constexpr wchar_t kPlaceholder[] = L"SVG unavailable";
 constexpr wchar_t kRendering[] = L"Rendering\u2026";
+// For a drawing that looks animated but has nothing the viewer plays.
 constexpr wchar_t kAnimatedNotice[] = L"Animated SVG - showing first frame only";
+constexpr wchar_t kPlayingNotice[] = L"Animated SVG - press Space to pause";
+constexpr wchar_t kPausedNotice[] = L"Animated SVG - paused, press Space to play";
 constexpr UINT kCentredLine = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
 
 // A stock font selected into a device context for as long as this lives, as it would be made for
@@ -129,10 +132,11 @@ void CopyVisibleBitmap(HDC dc, const ViewerState* state, const RECT& block)
     DeleteDC(memory);
 }
 
-void DrawAnimatedNotice(HDC dc, const RECT& client, COLORREF colour, int dpi)
+void DrawAnimatedNotice(HDC dc, const ViewerState* state, const RECT& client, COLORREF colour, int dpi)
 {
     RECT bar = {client.left, client.bottom - ScaleToDpi(kNoticeBarHeight, dpi), client.right, client.bottom};
-    DrawCentredText(dc, kAnimatedNotice, bar, colour, DEFAULT_GUI_FONT, dpi);
+    const wchar_t* text = !state->plays ? kAnimatedNotice : state->clock.paused ? kPausedNotice : kPlayingNotice;
+    DrawCentredText(dc, text, bar, colour, DEFAULT_GUI_FONT, dpi);
 }
 
 // Everything but the zoom label.
@@ -160,7 +164,7 @@ void PaintScene(HDC dc, const ViewerState* state, const RECT& client, int dpi)
     if (state->bitmap) {
         DrawToolbarButtons(dc, client, ToolbarButton::ZoomIn, ToolbarButton::Save, palette, dpi);
         if (state->animated)
-            DrawAnimatedNotice(dc, client, palette.text, dpi);
+            DrawAnimatedNotice(dc, state, client, palette.text, dpi);
     }
     DrawToolbarButtons(dc, client, ToolbarButton::Settings, ToolbarButton::Settings, palette, dpi);
 }

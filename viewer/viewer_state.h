@@ -2,6 +2,7 @@
 #pragma once
 
 #include "render/render_worker.h"
+#include "viewer/playback_math.h"
 
 #include <windows.h>
 
@@ -23,6 +24,15 @@ constexpr wchar_t kRenderCountProperty[] = L"lumetra.renders";
 constexpr wchar_t kRenderingProperty[] = L"lumetra.rendering";
 // Posted by the window's render worker when the newest request's result is there to take.
 constexpr UINT kRenderDoneMessage = WM_APP + 1;
+// Runs while an animated drawing plays: each tick asks for a frame (see DecideFrame).
+constexpr UINT_PTR kFrameTimerId = 3;
+// Pauses an animated drawing at a moment of its document time, wParam milliseconds, and renders
+// that frame as a new view (kRenderingProperty while it is on its way): the stand-in host's seek.
+constexpr UINT kSeekAnimationMessage = WM_APP + 2;
+// The window properties counting the frames of playback asked for and those dropped because the
+// frame before had not come back, for a host in the same process (the benchmark).
+constexpr wchar_t kFramesProperty[] = L"lumetra.frames";
+constexpr wchar_t kDroppedFramesProperty[] = L"lumetra.dropped";
 
 struct ViewerState {
     HBITMAP bitmap = nullptr;
@@ -60,6 +70,14 @@ struct ViewerState {
     bool animated = false;
     // Whether animated holds the scan of the file shown: the scan is done with its first render.
     bool animationKnown = false;
+    // The animated drawing has animations to play; playback's clock, and the document time of the
+    // newest request and of the picture shown (what a pause holds and an export takes).
+    bool plays = false;
+    PlaybackClock clock;
+    double requestedTime = 0.0;
+    double shownTime = 0.0;
+    unsigned frames = 0;
+    unsigned droppedFrames = 0;
     bool shrinkOnly = true;
     // What the host was last told: whether the view is fitted.
     bool fitted = true;

@@ -20,9 +20,12 @@ LRESULT OnDestroy(HWND window, ViewerState* state)
         return 0;
     KillTimer(window, kThemeTimerId);
     KillTimer(window, kLabelTimerId);
+    KillTimer(window, kFrameTimerId);
     // The render on its way stops; its thread touches nothing of this window afterwards.
     StopViewerRenders(state, window);
     RemovePropW(window, kRenderCountProperty);
+    RemovePropW(window, kFramesProperty);
+    RemovePropW(window, kDroppedFramesProperty);
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     if (state->bitmap)
         DeleteObject(state->bitmap);
@@ -77,6 +80,10 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             FadeZoomLabel(state, window);
             return 0;
         }
+        if (state && wParam == kFrameTimerId) {
+            OnFrameTimer(state, window);
+            return 0;
+        }
         break;
     case WM_SETCURSOR:
         if (state && LOWORD(lParam) == HTCLIENT) {
@@ -121,6 +128,10 @@ LRESULT DispatchViewerMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     case kRenderDoneMessage:
         if (state)
             TakeRenderedPicture(state, window);
+        return 0;
+    case kSeekAnimationMessage:
+        if (state)
+            SeekAnimation(state, window, static_cast<double>(wParam) / 1000.0);
         return 0;
     case WM_CONTEXTMENU:
         if (state) {

@@ -47,6 +47,8 @@ protected:
         saved_ = GetDisplaySettings().load();
         // The export must not depend on what the window shows behind the drawing.
         GetDisplaySettings().store(DisplaySettings{ColorTheme::AlwaysDark, true});
+        // The load comes back with its picture however loaded the machine: the tests save it.
+        SetFirstPictureBudget(20000);
         std::wstring name = source_;
         viewer_ = ListLoadW(frame_, &name[0], 0);
         ASSERT_TRUE(viewer_);
@@ -56,6 +58,7 @@ protected:
     {
         if (viewer_ && IsWindow(viewer_))
             ListCloseWindow(viewer_);
+        SetFirstPictureBudget(kFirstPictureBudgetMs);
         GetDisplaySettings().store(saved_);
     }
 
