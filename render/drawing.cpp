@@ -47,6 +47,11 @@ RootPercentages RootPercentagesOf(const lunasvg::Document& document)
 
 } // namespace
 
+DrawingSize SizeInBox(const lunasvg::Document& document, DrawingSize own, int boxWidth, int boxHeight)
+{
+    return PercentSizedDrawing(own, RootPercentagesOf(document), boxWidth, boxHeight);
+}
+
 std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, DrawingSize* natural,
                                                 double animationTime)
 {
@@ -79,10 +84,8 @@ lunasvg::Bitmap RenderDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size, c
         ParseDrawing(std::move(bytes), size, &own, request.animationTime);
     if (!document)
         return {};
-    // A drawing as large as a part of the window (width="100%") is that large in the box it is
-    // fitted into, as when a browser shows it.
     if (!request.exact)
-        own = PercentSizedDrawing(own, RootPercentagesOf(*document), request.width, request.height);
+        own = SizeInBox(*document, own, request.width, request.height);
     if (natural)
         *natural = own;
     return RenderParsedDrawing(*document, own, request, pictureWidth, pictureHeight, threads);

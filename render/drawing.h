@@ -18,6 +18,10 @@
 std::unique_ptr<lunasvg::Document> ParseDrawing(std::unique_ptr<uint8_t[]> bytes, uint32_t size,
                                                 DrawingSize* natural = nullptr, double animationTime = -1.0);
 
+// The size a drawing takes in a box it is fitted into: its own, or, for a drawing as large as a part
+// of the window (width="100%"), that part of the box, as when a browser shows it.
+DrawingSize SizeInBox(const lunasvg::Document& document, DrawingSize own, int boxWidth, int boxHeight);
+
 // Renders a parsed document as the request asks (see RenderDrawing), its own size given.
 lunasvg::Bitmap RenderParsedDrawing(const lunasvg::Document& document, DrawingSize own, const PictureRequest& request,
                                     int* pictureWidth, int* pictureHeight, const BandThreads& threads = BandThreads());

@@ -189,7 +189,7 @@ HBITMAP RenderAnimatedToDisplayBitmap(AnimatedDrawing& drawing, double t, int bo
             const lunasvg::Document& document = drawing.document();
             if (!HasUsableSize(document.width(), document.height()))
                 return;
-            const DrawingSize own = {document.width(), document.height()};
+            const DrawingSize own = SizeInBox(document, {document.width(), document.height()}, boxWidth, boxHeight);
             if (natural)
                 *natural = own;
             rendered = RenderParsedDrawing(document, own, FittedPicture(boxWidth, boxHeight, options.allowEnlarge),

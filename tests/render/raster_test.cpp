@@ -1,6 +1,9 @@
 // The display rasterizer: format of the bitmap, fitting, compositing, and its failures.
 #include "render/raster.h"
 
+#include "render/animated_drawing.h"
+#include "render/source_file.h"
+
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +403,39 @@ public:
 
 // Bands of four rows of a picture ten rows high: each band's rows and the next band's first, laid
 // on the background; the answer is End's.
+// A drawing as large as the window (width="100%") fills the box whether it is still or plays: the
+// frames of an animated one are rendered from the parsed drawing the viewer keeps.
+TEST(RenderToDisplayBitmap, PercentSizedRootFillsTheBoxStillOrPlaying)
+{
+    const char* const animation[] = {"", "<animate attributeName='opacity' from='1' to='0.9' dur='1s'/>"};
+    for (const char* animate : animation) {
+        SCOPED_TRACE(animate);
+        TempDir dir;
+        const std::wstring path = dir.Write(
+            L"percent.svg", std::string("<svg xmlns='http://www.w3.org/2000/svg' width='100%' height='100%' "
+                                        "viewBox='0 0 10 5'><rect width='10' height='5' fill='red'>") +
+                                animate + "</rect></svg>");
+        DisplayOptions options;
+        options.allowEnlarge = false;
+        int width = kUnwritten, height = kUnwritten;
+        HBITMAP bitmap = nullptr;
+        if (*animate) {
+            uint32_t size = 0;
+            std::unique_ptr<uint8_t[]> text = ReadDrawingText(path.c_str(), &size);
+            std::unique_ptr<AnimatedDrawing> drawing = ParseAnimatedText(std::move(text), size, path.c_str());
+            ASSERT_TRUE(drawing);
+            bitmap = RenderAnimatedToDisplayBitmap(*drawing, 0.5, 40, 40, options, &width, &height);
+            ReleaseAnimatedDrawing(std::move(drawing));
+        } else {
+            bitmap = RenderToDisplayBitmap(path.c_str(), 40, 40, options, &width, &height);
+        }
+        ASSERT_TRUE(bitmap);
+        DeleteObject(bitmap);
+        EXPECT_EQ(40, width);
+        EXPECT_EQ(20, height);
+    }
+}
+
 TEST(RenderFileInBands, HandsEveryBandWithTheRowAfterIt)
 {
     TempDir dir;
