@@ -9,11 +9,19 @@
 #include <atomic>
 #include <vector>
 
+// A variable font is drawn at the weights asked for, in steps of 50: an instance a step, made on
+// first use and kept with the face.
+constexpr int kWeightSteps = 20;
+
 struct text_shaper {
     hb_blob_t* blob;
     hb_face_t* face;
     hb_font_t* font;
     float upem;
+    bool hasWeightAxis;
+    float minWeight;
+    float maxWeight;
+    std::atomic<hb_font_t*> weights[kWeightSteps + 1];
 };
 
 namespace {
@@ -24,6 +32,29 @@ namespace {
 constexpr int kMaxShapedRun = 4096;
 
 std::atomic<text_fallback_func_t> fallback{nullptr};
+
+// The instance of a shaper's face at a weight; the face's own font when it has no weight axis.
+hb_font_t* instanceAt(const text_shaper_t* constShaper, int weight)
+{
+    auto shaper = const_cast<text_shaper_t*>(constShaper);
+    if(!shaper->hasWeightAxis || weight <= 0)
+        return shaper->font;
+    const int step = std::clamp((weight + 25) / 50, 0, kWeightSteps);
+    auto& slot = shaper->weights[step];
+    if(auto font = slot.load(std::memory_order_acquire))
+        return font;
+    auto font = hb_font_create(shaper->face);
+    const hb_variation_t variation{HB_TAG('w', 'g', 'h', 't'), std::clamp(step * 50.f, shaper->minWeight, shaper->maxWeight)};
+    hb_font_set_variations(font, &variation, 1);
+    hb_font_make_immutable(font);
+    hb_font_t* expected = nullptr;
+    if(!slot.compare_exchange_strong(expected, font, std::memory_order_acq_rel)) {
+        hb_font_destroy(font);
+        return expected;
+    }
+
+    return font;
+}
 
 hb_feature_t kerningOff()
 {
@@ -83,16 +114,28 @@ text_shaper_t* text_shaper_create(const void* data, unsigned int length, int ind
         return nullptr;
     }
 
+    hb_face_make_immutable(face);
     auto font = hb_font_create(face);
     hb_font_make_immutable(font);
-    hb_face_make_immutable(face);
-    return new text_shaper{blob, face, font, static_cast<float>(upem)};
+    auto shaper = new text_shaper{blob, face, font, static_cast<float>(upem), false, 0.f, 0.f, {}};
+    hb_ot_var_axis_info_t axis;
+    if(hb_ot_var_find_axis_info(face, HB_TAG('w', 'g', 'h', 't'), &axis) && axis.min_value < axis.max_value) {
+        shaper->hasWeightAxis = true;
+        shaper->minWeight = axis.min_value;
+        shaper->maxWeight = axis.max_value;
+    }
+
+    for(auto& slot : shaper->weights)
+        slot.store(nullptr, std::memory_order_relaxed);
+    return shaper;
 }
 
 void text_shaper_destroy(text_shaper_t* shaper)
 {
     if(!shaper)
         return;
+    for(auto& slot : shaper->weights)
+        hb_font_destroy(slot.load(std::memory_order_acquire));
     hb_font_destroy(shaper->font);
     hb_face_destroy(shaper->face);
     hb_blob_destroy(shaper->blob);
@@ -110,6 +153,7 @@ float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, 
     if(!shaper || start < 0 || end > length || start >= end)
         return 0.f;
     const auto scale = options->size / shaper->upem;
+    auto font = instanceAt(shaper, options->weight);
     auto advance = 0.f;
     // A run longer than a shaped piece is cut; in right-to-left order the last piece comes first.
     const int pieces = (end - start + kMaxShapedRun - 1) / kMaxShapedRun;
@@ -122,7 +166,7 @@ float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, 
         hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer);
         const auto off = kerningOff();
-        hb_shape(shaper->font, buffer, &off, options->kerning ? 0 : 1);
+        hb_shape(font, buffer, &off, options->kerning ? 0 : 1);
         unsigned int count = 0;
         auto infos = hb_buffer_get_glyph_infos(buffer, &count);
         auto positions = hb_buffer_get_glyph_positions(buffer, &count);
@@ -130,6 +174,7 @@ float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, 
             if(func) {
                 text_glyph_t glyph;
                 glyph.face = face;
+                glyph.instance = font;
                 glyph.index = infos[i].codepoint;
                 glyph.x = pen_x + advance + positions[i].x_offset * scale;
                 glyph.y = -positions[i].y_offset * scale;
@@ -215,7 +260,7 @@ float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_
     if(!face || !plutovg_font_face_get_shaper(face))
         return 0.f;
     const uint32_t pair[2] = {left, right};
-    text_options_t options{size, true, false};
+    text_options_t options{size, true, false, 0};
     const auto kerned = text_layout(face, &options, pair, 2, nullptr, nullptr);
     options.kerning = false;
     return kerned - text_layout(face, &options, pair, 2, nullptr, nullptr);
@@ -278,17 +323,30 @@ hb_draw_funcs_t* drawFuncs()
 
 } // namespace
 
-void text_glyph_path(plutovg_font_face_t* face, float size, uint32_t index, float x, float y, plutovg_path_t* path)
+namespace {
+
+void drawGlyph(hb_font_t* font, float upem, float size, uint32_t index, float x, float y, plutovg_path_t* path)
 {
-    text_shaper_glyph_path(plutovg_font_face_get_shaper(face), size, index, x, y, path);
+    DrawTarget target{path, x, y, size / upem};
+    hb_font_draw_glyph(font, index, drawFuncs(), &target);
 }
 
-void text_shaper_glyph_path(const text_shaper_t* shaper, float size, uint32_t index, float x, float y, plutovg_path_t* path)
+} // namespace
+
+void text_glyph_path(const text_glyph_t* glyph, float size, float x, float y, plutovg_path_t* path)
+{
+    auto shaper = plutovg_font_face_get_shaper(glyph->face);
+    if(!shaper)
+        return;
+    auto font = glyph->instance ? static_cast<hb_font_t*>(const_cast<void*>(glyph->instance)) : shaper->font;
+    drawGlyph(font, shaper->upem, size, glyph->index, x, y, path);
+}
+
+void text_shaper_glyph_path(const text_shaper_t* shaper, int weight, float size, uint32_t index, float x, float y, plutovg_path_t* path)
 {
     if(!shaper)
         return;
-    DrawTarget target{path, x, y, size / shaper->upem};
-    hb_font_draw_glyph(shaper->font, index, drawFuncs(), &target);
+    drawGlyph(instanceAt(shaper, weight), shaper->upem, size, index, x, y, path);
 }
 
 } // extern "C"

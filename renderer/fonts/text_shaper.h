@@ -38,12 +38,15 @@ typedef struct text_options {
     float size;      /* the font size in pixels */
     bool kerning;    /* false turns the font's kerning off */
     bool rtl;        /* the paragraph direction is right to left */
+    int weight;      /* the weight asked for, 1 to 1000: a variable font with a weight axis is
+                        drawn at it; 0 for the face's own */
 } text_options_t;
 
 /* One glyph as the layout places it: its face, its index in that face, and its origin in pixels
    from the origin of the text (y grows downwards). */
 typedef struct text_glyph {
     plutovg_font_face_t* face;
+    const void* instance; /* the face's instance at the weight asked for (HarfBuzz's font) */
     uint32_t index;
     float x;
     float y;
@@ -60,15 +63,17 @@ float text_layout(plutovg_font_face_t* face, const text_options_t* options, cons
    advance. text_layout calls it for each of its runs; it takes no fallback and no bidi levels. */
 float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, int start, int end, bool rtl, float pen_x, text_glyph_func_t func, void* closure);
 
-/* Adds the outline of a glyph of a shaper's face, scaled to size pixels, with its origin at x, y. */
-void text_shaper_glyph_path(const text_shaper_t* shaper, float size, uint32_t index, float x, float y, plutovg_path_t* path);
+/* Adds the outline of a glyph of a shaper's face at a weight (0 for its own), scaled to size
+   pixels, with its origin at x, y. */
+void text_shaper_glyph_path(const text_shaper_t* shaper, int weight, float size, uint32_t index, float x, float y, plutovg_path_t* path);
 
 /* What the font's kerning adds between two characters of one face at one size, for a pair that
    two runs of text drawn apart separate. */
 float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_t right);
 
-/* Adds the outline of a glyph, scaled to size pixels, with its origin at x, y, to path. */
-void text_glyph_path(plutovg_font_face_t* face, float size, uint32_t index, float x, float y, plutovg_path_t* path);
+/* Adds the outline of a glyph that the layout placed, scaled to size pixels, with its origin at
+   x, y, to path. */
+void text_glyph_path(const text_glyph_t* glyph, float size, float x, float y, plutovg_path_t* path);
 
 #ifdef __cplusplus
 }

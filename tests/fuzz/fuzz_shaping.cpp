@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     for (int i = 0; i < n; ++i)
         FUZZ_CHECK(levels[i] <= 2);
 
-    text_options_t options = {16.f, kerning, rtlParagraph};
+    const int weight = data.ConsumeIntegralInRange(0, 1000);
+    text_options_t options = {16.f, kerning, rtlParagraph, weight};
     plutovg_path_t* path = plutovg_path_create();
     for (bool rtl : {false, true}) {
         std::vector<text_glyph_t> glyphs;
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         FUZZ_CHECK(std::isfinite(advance));
         for (const auto& glyph : glyphs) {
             FUZZ_CHECK(std::isfinite(glyph.x) && std::isfinite(glyph.y));
-            text_shaper_glyph_path(shaper, options.size, glyph.index, glyph.x, glyph.y, path);
+            text_shaper_glyph_path(shaper, weight, options.size, glyph.index, glyph.x, glyph.y, path);
         }
         if (n > 2)
             text_shaper_shape(shaper, nullptr, &options, text.data(), n, 1, n - 1, rtl, 0.f, nullptr, nullptr);

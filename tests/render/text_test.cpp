@@ -251,6 +251,21 @@ TEST(TextShaping, ArabicLettersAreJoinedAndPutRightToLeft)
     });
 }
 
+TEST(TextShaping, VariableFontIsDrawnAtTheWeightAskedFor)
+{
+    // Roboto Flex, a variable font of the conformance suite with a weight axis from 100 to 1000.
+    const std::wstring path = FixturePath(L"..\\conformance\\resvg\\fonts\\RobotoFlex.subset.ttf");
+    ASSERT_TRUE(lunasvg_add_font_face_from_file("Roboto Flex", false, false, std::string(path.begin(), path.end()).c_str()));
+    const std::string font = "font-family='Roboto Flex' ";
+    const Picture light = Draw(Text(font + "font-weight='300'", "Bold"));
+    const Picture bold = Draw(Text(font + "font-weight='700'", "Bold"));
+    ASSERT_FALSE(FindInk(light).Empty());
+    EXPECT_FALSE(light == bold);
+    // Heavier strokes, wider letters.
+    EXPECT_LT(FindInk(light).Width(), FindInk(bold).Width());
+    ExpectSameDrawings({{"bold is 700", Text(font + "font-weight='bold'", "Bold"), Text(font + "font-weight='700'", "Bold")}});
+}
+
 std::string OnPath(const std::string& path, const std::string& textPathAttributes, const std::string& content)
 {
     return "<defs><path id='p' d='" + path + "'/><g id='g'/></defs>" +
