@@ -61,17 +61,18 @@ hb_feature_t kerningOff()
     return hb_feature_t{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
 }
 
-// One HarfBuzz buffer a thread, cleared for each run: shaping allocates nothing once it has grown.
-hb_buffer_t* threadBuffer()
-{
-    struct Holder {
-        hb_buffer_t* buffer = hb_buffer_create();
-        ~Holder() { hb_buffer_destroy(buffer); }
-    };
-    thread_local Holder holder;
-    hb_buffer_clear_contents(holder.buffer);
-    return holder.buffer;
-}
+// One HarfBuzz buffer for all the runs of a layout, cleared for each: shaping allocates nothing
+// once it has grown. (Not one a thread: a thread_local object with a destructor is not safe when
+// MinGW's threads end.)
+struct Buffer {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~Buffer() { hb_buffer_destroy(buffer); }
+    hb_buffer_t* cleared()
+    {
+        hb_buffer_clear_contents(buffer);
+        return buffer;
+    }
+};
 
 bool isMark(hb_unicode_general_category_t category)
 {
@@ -148,7 +149,9 @@ bool text_shaper_has_glyph(const text_shaper_t* shaper, uint32_t codepoint)
     return shaper && hb_font_get_nominal_glyph(shaper->font, codepoint, &glyph) && glyph != 0;
 }
 
-float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, int start, int end, bool rtl, float pen_x, text_glyph_func_t func, void* closure)
+namespace {
+
+float shape(Buffer& buffers, const text_shaper_t* shaper, plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, int start, int end, bool rtl, float pen_x, text_glyph_func_t func, void* closure)
 {
     if(!shaper || start < 0 || end > length || start >= end)
         return 0.f;
@@ -161,7 +164,7 @@ float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, 
         const int piece = rtl ? pieces - 1 - p : p;
         const int pieceStart = start + piece * kMaxShapedRun;
         const int pieceEnd = std::min(end, pieceStart + kMaxShapedRun);
-        auto buffer = threadBuffer();
+        auto buffer = buffers.cleared();
         hb_buffer_add_utf32(buffer, text, length, pieceStart, pieceEnd - pieceStart);
         hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer);
@@ -186,6 +189,14 @@ float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, 
     }
 
     return advance;
+}
+
+} // namespace
+
+float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, int start, int end, bool rtl, float pen_x, text_glyph_func_t func, void* closure)
+{
+    Buffer buffer;
+    return shape(buffer, shaper, face, options, text, length, start, end, rtl, pen_x, func, closure);
 }
 
 void text_set_fallback(text_fallback_func_t func)
@@ -246,10 +257,11 @@ float text_layout(plutovg_font_face_t* face, const text_options_t* options, cons
         }
     }
 
+    Buffer buffer;
     auto advance = 0.f;
     for(const auto& segment : segments) {
-        advance += text_shaper_shape(plutovg_font_face_get_shaper(segment.face), segment.face, options, text, length, segment.start,
-                                     segment.end, segment.level & 1, advance, func, closure);
+        advance += shape(buffer, plutovg_font_face_get_shaper(segment.face), segment.face, options, text, length, segment.start,
+                         segment.end, segment.level & 1, advance, func, closure);
     }
 
     return advance;
