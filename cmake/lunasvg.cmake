@@ -3,6 +3,7 @@
 # into them. Both are built as static libraries with the current toolchain.
 
 include("${CMAKE_CURRENT_LIST_DIR}/lunasvg_sources.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/harfbuzz.cmake")
 
 # The build compiles a patched copy in the build tree; the cache keeps the sources as published.
 # The patches in cmake/patches/ apply in the order of their names, one concern each: the first
@@ -73,15 +74,23 @@ set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/filters/filter_engine.cpp"
     "${_root}/renderer/filters/filter_primitives.cpp"
     "${_root}/renderer/fonts/font_families.cpp"
+    "${_root}/renderer/fonts/font_fallback.cpp"
 )
 set(LUMETRA_RENDERER_PLUTOVG_SOURCES
     "${_root}/renderer/cancel.c"
     "${_root}/renderer/fonts/font_tables.c"
+    "${_root}/renderer/fonts/text_bidi.cpp"
+    "${_root}/renderer/fonts/text_shaper.cpp"
 )
 target_sources(lunasvg PRIVATE ${LUMETRA_RENDERER_LUNASVG_SOURCES})
 target_sources(plutovg PRIVATE ${LUMETRA_RENDERER_PLUTOVG_SOURCES})
 target_include_directories(lunasvg PRIVATE "${_root}")
 target_include_directories(plutovg PRIVATE "${_root}")
+# Text is shaped, reordered and outlined by HarfBuzz (cmake/harfbuzz.cmake), which plutovg's text
+# and lunasvg's font fallback call: its objects go into plutovg's archive, compiled once.
+target_sources(plutovg PRIVATE $<TARGET_OBJECTS:harfbuzz>)
+target_include_directories(plutovg SYSTEM PRIVATE "${HARFBUZZ_SOURCE_DIR}/src")
+target_include_directories(lunasvg SYSTEM PRIVATE "${HARFBUZZ_SOURCE_DIR}/src")
 # Our code is compiled with our warnings; the library's own files as their project has them.
 set(_warnings -Wall -Wextra -Wno-unused-parameter)
 set_source_files_properties(${LUMETRA_RENDERER_LUNASVG_SOURCES} TARGET_DIRECTORY lunasvg PROPERTIES COMPILE_OPTIONS "${_warnings}")

@@ -189,6 +189,17 @@ def cases():
     yield "textpath-1e6-chars", svg('width="1000" height="1000"',
                                     '<path id="p" d="M0 500 C 250 0 750 1000 1000 500"/>'
                                     f'<text {FONT}><textPath href="#p">' + "AV" * 500000 + "</textPath></text>")
+    # Shaping: a million switches between directions and between faces (Arabic, which the
+    # Liberation fonts lack, asks for a fallback face each time), ten thousand scripts in one line,
+    # and a million Arabic letters joined into one word.
+    yield "text-1e6-bidi-switches", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "a\u05d0" * 500000 + "</text>")
+    yield "text-1e6-fallback-switches", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "a\u0628" * 500000 + "</text>")
+    yield "text-10000-scripts", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "".join(
+        chr(start + i % 16) for i in range(10000) for start in
+        (0x41, 0x391, 0x410, 0x5D0, 0x628, 0x915, 0xE01, 0x10D0, 0x3041, 0x4E00, 0xAC00, 0x1200, 0xD05, 0x1780)[i % 14:i % 14 + 1])
+        + "</text>")
+    yield "text-1e6-arabic", svg('width="1000" height="1000"', f'<text y="20" direction="rtl" {FONT}>'
+                                 + "\u0628\u0650" * 500000 + "</text>")
     yield "pattern-tiny-tile", svg('width="1000" height="1000"',
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
                                    '<rect width="0.005" height="0.005"/></pattern>'

@@ -76,7 +76,15 @@ build_plugins() {
 # dist/lumetra-<version>.zip from the DLLs in dist/, named after the VERSION file.
 # Prints the zip's path.
 write_release_zip() {
-    python3 "$ROOT/scripts/release_zip.py" --dist "$DIST" --sources "$(lunasvg_sources)"
+    python3 "$ROOT/scripts/release_zip.py" --dist "$DIST" --sources "$(lunasvg_sources)" --harfbuzz "$(harfbuzz_sources)"
+}
+
+# The unpacked HarfBuzz sources that the build trees use, as their CMake cache records them.
+harfbuzz_sources() {
+    local sources
+    sources="$(sed -n 's/^LUMETRA_HARFBUZZ_SOURCE_DIR:INTERNAL=//p' "$BUILD_X64/CMakeCache.txt")"
+    [ -n "$sources" ] || { log "no HarfBuzz sources recorded in $BUILD_X64/CMakeCache.txt"; return 1; }
+    printf '%s' "$sources"
 }
 
 # The unpacked lunasvg sources that the build trees use, as their CMake cache records them.

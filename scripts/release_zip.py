@@ -6,7 +6,7 @@ licence texts are taken from the downloaded library sources and the toolchain's 
 when the zip is made. Every text goes in as UTF-8 with CRLF line ends, which every Windows
 editor reads. No settings file is shipped, so that an update never replaces the user's choices.
 
-    release_zip.py --dist DIR --sources LUNASVG_SOURCE_DIR [--out FILE.zip]
+    release_zip.py --dist DIR --sources LUNASVG_SOURCE_DIR --harfbuzz HARFBUZZ_SOURCE_DIR [--out FILE.zip]
 
 The version comes from the VERSION file, which also feeds the DLLs' version block.
 """
@@ -177,6 +177,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--dist", required=True, help="folder holding lumetra.wlx and lumetra.wlx64")
     parser.add_argument("--sources", required=True, help="the unpacked lunasvg sources (with plutovg inside)")
+    parser.add_argument("--harfbuzz", required=True, help="the unpacked HarfBuzz sources (with COPYING)")
     parser.add_argument("--out", help="the zip to write (default: DIST/lumetra-<version>.zip)")
     parser.add_argument("--mingw-copyright", default=MINGW_COPYRIGHT, help="Debian's copyright file of mingw-w64")
     parser.add_argument("--zlib-header", default=ZLIB_HEADER, help="zlib.h of the zlib linked into the DLLs")
@@ -212,6 +213,7 @@ def main():
         ("LICENSE-stb.txt", windows_text(stb_licence(plutovg_source))),
         ("LICENSE-mingw-w64.txt", windows_text(mingw_licence(args.mingw_copyright))),
         ("LICENSE-zlib.txt", windows_text(zlib_licence(args.zlib_header))),
+        ("LICENSE-HarfBuzz.txt", windows_text(read_text(os.path.join(args.harfbuzz, "COPYING")))),
     ]
 
     partial = out + ".partial"

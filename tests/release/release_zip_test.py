@@ -20,7 +20,7 @@ import check_pe  # noqa: E402
 EXPECTED = {
     "pluginst.inf", "readme.txt", "lumetra.wlx", "lumetra.wlx64", "LICENSE.txt",
     "LICENSE-lunasvg.txt", "LICENSE-plutovg.txt", "LICENSE-FreeType.txt", "LICENSE-stb.txt",
-    "LICENSE-mingw-w64.txt", "LICENSE-zlib.txt",
+    "LICENSE-mingw-w64.txt", "LICENSE-zlib.txt", "LICENSE-HarfBuzz.txt",
 }
 MACHINES = {"lumetra.wlx": 0x014C, "lumetra.wlx64": 0x8664}
 # Paragraphs of Debian's mingw-w64 copyright file, by their first Files line, for the parts
@@ -69,7 +69,7 @@ def read_text(path):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("zip", "dist", "sources", "mingw-copyright"):
+    for option in ("zip", "dist", "sources", "harfbuzz", "mingw-copyright"):
         parser.add_argument("--" + option, required=True)
     args = parser.parse_args()
     failures = []
@@ -134,6 +134,7 @@ def main():
         "LICENSE.txt": os.path.join(ROOT, "LICENSE"),
         "LICENSE-lunasvg.txt": os.path.join(args.sources, "LICENSE"),
         "LICENSE-plutovg.txt": os.path.join(plutovg, "LICENSE"),
+        "LICENSE-HarfBuzz.txt": os.path.join(args.harfbuzz, "COPYING"),
     }
     for name, source in verbatim.items():
         if name in present:

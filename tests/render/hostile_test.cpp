@@ -42,6 +42,15 @@ std::string PercentEncoded(const std::string& text)
     return encoded;
 }
 
+std::string Repeated(const std::string& text, int times)
+{
+    std::string repeated;
+    repeated.reserve(text.size() * times);
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
 // As the file manager's thumbnails are drawn: enlarged to fill the box, on white.
 DisplayOptions ThumbnailOptions()
 {
@@ -156,6 +165,12 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         {"dash 0.001 on a long path", dashed, true, 32, 32, RGB(0, 0, 0)},
         {"a million characters on one line",
          "<text y='20' font-family='Liberation Sans' font-size='20'>" + std::string(1000000, 'a') + "</text>"},
+        // Shaping: a million switches of direction, of face (Arabic asks for a fallback face that
+        // the Liberation fonts are not), and a line of many scripts, each a run of its own.
+        {"a million direction switches", "<text y='20' font-family='Liberation Sans' font-size='20'>" + Repeated("a\xd7\x90", 500000) + "</text>"},
+        {"a million fallback switches", "<text y='20' font-family='Liberation Sans' font-size='20'>" + Repeated("a\xd8\xa8", 500000) + "</text>"},
+        {"ten thousand script runs", "<text y='20' font-family='Liberation Sans' font-size='20'>" +
+         Repeated("A\xce\x91\xd0\x91\xd7\x90\xd8\xa8\xe0\xa4\x95\xe0\xb8\x81\xe3\x81\x82\xe4\xb8\x80\xea\xb0\x80", 1000) + "</text>"},
         // An arc to a point whose square no float holds: its angles come out NaN, which once
         // became billions of curve segments (a 50-byte file took gigabytes and never ended).
         {"an arc to 3e38", "<rect width='1000' height='1000' fill='#ff0000'/><path d='M0.7 0 A0.8 0.7 0 0 0 3e38 0.1' "

@@ -3,7 +3,10 @@
 // follow too.
 #include "render/raster.h"
 
+#include "renderer/fonts/text_bidi.h"
 #include "support/test_support.h"
+
+#include <lunasvg.h>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,98 @@ TEST(TextKerning, PairsOfOneFontAreKernedAcrossRuns)
         // An absolute position begins a new chunk: V is not kerned against the A before it.
         {"absolute x", Text(font + "x='10 40'", "AV"), Text(font + "x='10 40' font-kerning='none'", "AV")},
     });
+}
+
+// Bidi levels by the implicit rules, one digit a character.
+TEST(TextBidi, LevelsFollowTheStrongCharactersAroundThem)
+{
+    struct Case {
+        const char* what;
+        std::u32string text;
+        uint8_t base;
+        const char* levels;
+    } cases[] = {
+        {"Latin", U"abc", 0, "000"},
+        {"Hebrew", U"\u05D0\u05D1\u05D2", 0, "111"},
+        {"Hebrew among Latin, the spaces between them left to right", U"ab \u05D0\u05D1 cd", 0, "00011000"},
+        {"numbers after Hebrew sit above it", U"\u05D0\u05D1 12", 0, "11122"},
+        {"numbers after Arabic are Arabic numbers", U"\u0627\u0644 12", 0, "11122"},
+        {"a mark takes the level of its letter", U"\u05D0\u05B7b", 0, "110"},
+        {"brackets between Latin and Hebrew", U"a (\u05D0) b", 0, "0001000"},
+        {"Latin in a right-to-left paragraph", U"abc", 1, "222"},
+        {"neutrals at the ends of a right-to-left paragraph", U" \u05D0 a ", 1, "11121"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> levels(c.text.size());
+        text_bidi_levels(reinterpret_cast<const uint32_t*>(c.text.data()), static_cast<int>(c.text.size()), c.base,
+                         levels.data());
+        std::string digits;
+        for (uint8_t level : levels)
+            digits += static_cast<char>('0' + level);
+        EXPECT_EQ(digits, c.levels) << c.what;
+    }
+}
+
+// Amiri, an Arabic face of the conformance suite, added to the installed fonts of this process.
+void AddArabicFace()
+{
+    const std::wstring path = FixturePath(L"..\\conformance\\resvg\\fonts\\Amiri-Regular.ttf");
+    ASSERT_TRUE(lunasvg_add_font_face_from_file("Amiri", false, false, std::string(path.begin(), path.end()).c_str()));
+}
+
+TEST(TextShaping, CharactersTheFaceLacksAreDrawnWithAFaceThatHasThem)
+{
+    // Beirut, in Arabic letters, which the Liberation fonts lack.
+    const std::string beirut = "\xd8\xa8\xd9\x8a\xd8\xb1\xd9\x88\xd8\xaa";
+    const Picture boxes = Draw(Text("font-family='Liberation Sans'", beirut));
+    AddArabicFace();
+    const Picture arabic = Draw(Text("font-family='Amiri'", beirut));
+    ASSERT_FALSE(FindInk(arabic).Empty());
+    EXPECT_FALSE(arabic == boxes);
+    ExpectSameDrawings({
+        {"fallback for the Arabic", Text("font-family='Liberation Sans'", beirut), Text("font-family='Amiri'", beirut)},
+        // Latin stays in its own face around the Arabic run, which keeps its joining.
+        {"a run inside Latin text", Text("font-family='Liberation Sans'", "x" + beirut),
+         Text("font-family='Liberation Sans'", "x<tspan font-family='Amiri'>" + beirut + "</tspan>")},
+    });
+}
+
+TEST(TextShaping, ArabicLettersAreJoinedAndPutRightToLeft)
+{
+    AddArabicFace();
+    const std::string font = "font-family='Amiri' ";
+    const std::string ba = "\xd8\xa8";
+    const std::string ya = "\xd9\x8a";
+    const std::string zwnj = "\xe2\x80\x8c";
+    const InkBox joined = FindInk(Draw(Text(font, ba + ya + ba)));
+    const InkBox apart = FindInk(Draw(Text(font, ba + zwnj + ya + zwnj + ba)));
+    ASSERT_FALSE(joined.Empty());
+    // Joined forms are narrower than the isolated ones a non-joiner asks for.
+    EXPECT_LT(joined.Width(), apart.Width());
+    // Right to left: the first letter on the right, as two runs drawn apart in the other order
+    // put it, and Latin after it to its right.
+    const std::string alef = "\xd7\x90";
+    const std::string bet = "\xd7\x91";
+    const std::string sans = "font-family='Liberation Sans' ";
+    ExpectSameDrawings({
+        {"Hebrew", Text(sans, alef + bet), Text(sans, "<tspan>" + bet + "</tspan><tspan>" + alef + "</tspan>")},
+        {"Hebrew then Latin", Text(sans, alef + bet + "xy"), Text(sans, "<tspan>" + bet + "</tspan><tspan>" + alef + "</tspan>xy")},
+    });
+}
+
+TEST(TextShaping, VariableFontIsDrawnAtTheWeightAskedFor)
+{
+    // Roboto Flex, a variable font of the conformance suite with a weight axis from 100 to 1000.
+    const std::wstring path = FixturePath(L"..\\conformance\\resvg\\fonts\\RobotoFlex.subset.ttf");
+    ASSERT_TRUE(lunasvg_add_font_face_from_file("Roboto Flex", false, false, std::string(path.begin(), path.end()).c_str()));
+    const std::string font = "font-family='Roboto Flex' ";
+    const Picture light = Draw(Text(font + "font-weight='300'", "Bold"));
+    const Picture bold = Draw(Text(font + "font-weight='700'", "Bold"));
+    ASSERT_FALSE(FindInk(light).Empty());
+    EXPECT_FALSE(light == bold);
+    // Heavier strokes, wider letters.
+    EXPECT_LT(FindInk(light).Width(), FindInk(bold).Width());
+    ExpectSameDrawings({{"bold is 700", Text(font + "font-weight='bold'", "Bold"), Text(font + "font-weight='700'", "Bold")}});
 }
 
 std::string OnPath(const std::string& path, const std::string& textPathAttributes, const std::string& content)

@@ -1,0 +1,364 @@
+#include "renderer/fonts/text_shaper.h"
+
+#include "renderer/fonts/text_bidi.h"
+
+#include <hb.h>
+#include <hb-ot.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+// A variable font is drawn at the weights asked for, in steps of 50: an instance a step, made on
+// first use and kept with the face.
+constexpr int kWeightSteps = 20;
+
+struct text_shaper {
+    hb_blob_t* blob;
+    hb_face_t* face;
+    hb_font_t* font;
+    float upem;
+    bool hasWeightAxis;
+    float minWeight;
+    float maxWeight;
+    std::atomic<hb_font_t*> weights[kWeightSteps + 1];
+};
+
+namespace {
+
+// The most characters shaped in one piece: HarfBuzz's buffer grows with what it is given, and a
+// longer run is shaped in pieces of this length (a ligature or a join across the cut is lost,
+// nothing else).
+constexpr int kMaxShapedRun = 4096;
+
+std::atomic<text_fallback_func_t> fallback{nullptr};
+
+// The instance of a shaper's face at a weight; the face's own font when it has no weight axis.
+hb_font_t* instanceAt(const text_shaper_t* constShaper, int weight)
+{
+    auto shaper = const_cast<text_shaper_t*>(constShaper);
+    if(!shaper->hasWeightAxis || weight <= 0)
+        return shaper->font;
+    const int step = std::clamp((weight + 25) / 50, 0, kWeightSteps);
+    auto& slot = shaper->weights[step];
+    if(auto font = slot.load(std::memory_order_acquire))
+        return font;
+    auto font = hb_font_create(shaper->face);
+    const hb_variation_t variation{HB_TAG('w', 'g', 'h', 't'), std::clamp(step * 50.f, shaper->minWeight, shaper->maxWeight)};
+    hb_font_set_variations(font, &variation, 1);
+    hb_font_make_immutable(font);
+    hb_font_t* expected = nullptr;
+    if(!slot.compare_exchange_strong(expected, font, std::memory_order_acq_rel)) {
+        hb_font_destroy(font);
+        return expected;
+    }
+
+    return font;
+}
+
+hb_feature_t kerningOff()
+{
+    return hb_feature_t{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+}
+
+// One HarfBuzz buffer for all the runs of a layout, cleared for each: shaping allocates nothing
+// once it has grown. (Not one a thread: a thread_local object with a destructor is not safe when
+// MinGW's threads end.)
+struct Buffer {
+    hb_buffer_t* buffer = hb_buffer_create();
+    ~Buffer() { hb_buffer_destroy(buffer); }
+    hb_buffer_t* cleared()
+    {
+        hb_buffer_clear_contents(buffer);
+        return buffer;
+    }
+};
+
+bool isMark(hb_unicode_general_category_t category)
+{
+    return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK || category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK
+        || category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK || category == HB_UNICODE_GENERAL_CATEGORY_FORMAT;
+}
+
+// A piece of a line that one face draws in one direction, in logical order.
+struct Segment {
+    int start;
+    int end;
+    uint8_t level;
+    plutovg_font_face_t* face;
+};
+
+plutovg_font_face_t* faceFor(plutovg_font_face_t* face, uint32_t codepoint)
+{
+    if(text_shaper_has_glyph(plutovg_font_face_get_shaper(face), codepoint))
+        return face;
+    if(auto func = fallback.load(std::memory_order_acquire)) {
+        if(auto other = func(codepoint, face); other && plutovg_font_face_get_shaper(other))
+            return other;
+    }
+
+    return face;
+}
+
+} // namespace
+
+extern "C" {
+
+text_shaper_t* text_shaper_create(const void* data, unsigned int length, int index)
+{
+    auto blob = hb_blob_create(static_cast<const char*>(data), length, HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    auto face = hb_face_create(blob, index < 0 ? 0 : static_cast<unsigned int>(index));
+    const auto upem = hb_face_get_upem(face);
+    if(face == hb_face_get_empty() || upem == 0) {
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+        return nullptr;
+    }
+
+    hb_face_make_immutable(face);
+    auto font = hb_font_create(face);
+    hb_font_make_immutable(font);
+    auto shaper = new text_shaper{blob, face, font, static_cast<float>(upem), false, 0.f, 0.f, {}};
+    hb_ot_var_axis_info_t axis;
+    if(hb_ot_var_find_axis_info(face, HB_TAG('w', 'g', 'h', 't'), &axis) && axis.min_value < axis.max_value) {
+        shaper->hasWeightAxis = true;
+        shaper->minWeight = axis.min_value;
+        shaper->maxWeight = axis.max_value;
+    }
+
+    for(auto& slot : shaper->weights)
+        slot.store(nullptr, std::memory_order_relaxed);
+    return shaper;
+}
+
+void text_shaper_destroy(text_shaper_t* shaper)
+{
+    if(!shaper)
+        return;
+    for(auto& slot : shaper->weights)
+        hb_font_destroy(slot.load(std::memory_order_acquire));
+    hb_font_destroy(shaper->font);
+    hb_face_destroy(shaper->face);
+    hb_blob_destroy(shaper->blob);
+    delete shaper;
+}
+
+bool text_shaper_has_glyph(const text_shaper_t* shaper, uint32_t codepoint)
+{
+    hb_codepoint_t glyph = 0;
+    return shaper && hb_font_get_nominal_glyph(shaper->font, codepoint, &glyph) && glyph != 0;
+}
+
+namespace {
+
+float shape(Buffer& buffers, const text_shaper_t* shaper, plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, int start, int end, bool rtl, float pen_x, text_glyph_func_t func, void* closure)
+{
+    if(!shaper || start < 0 || end > length || start >= end)
+        return 0.f;
+    const auto scale = options->size / shaper->upem;
+    auto font = instanceAt(shaper, options->weight);
+    auto advance = 0.f;
+    // A run longer than a shaped piece is cut; in right-to-left order the last piece comes first.
+    const int pieces = (end - start + kMaxShapedRun - 1) / kMaxShapedRun;
+    for(int p = 0; p < pieces; ++p) {
+        const int piece = rtl ? pieces - 1 - p : p;
+        const int pieceStart = start + piece * kMaxShapedRun;
+        const int pieceEnd = std::min(end, pieceStart + kMaxShapedRun);
+        auto buffer = buffers.cleared();
+        hb_buffer_add_utf32(buffer, text, length, pieceStart, pieceEnd - pieceStart);
+        hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(buffer);
+        const auto off = kerningOff();
+        hb_shape(font, buffer, &off, options->kerning ? 0 : 1);
+        unsigned int count = 0;
+        auto infos = hb_buffer_get_glyph_infos(buffer, &count);
+        auto positions = hb_buffer_get_glyph_positions(buffer, &count);
+        for(unsigned int i = 0; i < count; ++i) {
+            if(func) {
+                text_glyph_t glyph;
+                glyph.face = face;
+                glyph.instance = font;
+                glyph.index = infos[i].codepoint;
+                glyph.x = pen_x + advance + positions[i].x_offset * scale;
+                glyph.y = -positions[i].y_offset * scale;
+                func(closure, &glyph);
+            }
+
+            advance += positions[i].x_advance * scale;
+        }
+    }
+
+    return advance;
+}
+
+} // namespace
+
+float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, int start, int end, bool rtl, float pen_x, text_glyph_func_t func, void* closure)
+{
+    Buffer buffer;
+    return shape(buffer, shaper, face, options, text, length, start, end, rtl, pen_x, func, closure);
+}
+
+void text_set_fallback(text_fallback_func_t func)
+{
+    fallback.store(func, std::memory_order_release);
+}
+
+float text_layout(plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, text_glyph_func_t func, void* closure)
+{
+    if(!face || length <= 0 || !plutovg_font_face_get_shaper(face))
+        return 0.f;
+    std::vector<uint8_t> levels(length);
+    text_bidi_levels(text, length, options->rtl ? 1 : 0, levels.data());
+
+    // Pieces of one level and one face, a mark or a joiner keeping the face of what it follows.
+    auto unicode = hb_unicode_funcs_get_default();
+    std::vector<Segment> segments;
+    plutovg_font_face_t* previousFace = nullptr;
+    for(int i = 0; i < length; ++i) {
+        auto current = face;
+        if(previousFace && isMark(hb_unicode_general_category(unicode, text[i]))) {
+            current = previousFace;
+        } else {
+            current = faceFor(face, text[i]);
+        }
+
+        if(segments.empty() || segments.back().face != current || segments.back().level != levels[i]) {
+            segments.push_back(Segment{i, i + 1, levels[i], current});
+        } else {
+            segments.back().end = i + 1;
+        }
+
+        previousFace = current;
+    }
+
+    // Visual order: from the highest level down to the lowest odd one, each sequence of segments
+    // at that level or above is reversed.
+    uint8_t highest = 0;
+    uint8_t lowestOdd = 255;
+    for(const auto& segment : segments) {
+        highest = std::max(highest, segment.level);
+        if(segment.level & 1)
+            lowestOdd = std::min(lowestOdd, segment.level);
+    }
+
+    for(int level = highest; level >= lowestOdd && level > 0; --level) {
+        for(size_t i = 0; i < segments.size();) {
+            if(segments[i].level < level) {
+                ++i;
+                continue;
+            }
+
+            auto j = i;
+            while(j < segments.size() && segments[j].level >= level)
+                ++j;
+            std::reverse(segments.begin() + i, segments.begin() + j);
+            i = j;
+        }
+    }
+
+    Buffer buffer;
+    auto advance = 0.f;
+    for(const auto& segment : segments) {
+        advance += shape(buffer, plutovg_font_face_get_shaper(segment.face), segment.face, options, text, length, segment.start,
+                         segment.end, segment.level & 1, advance, func, closure);
+    }
+
+    return advance;
+}
+
+float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_t right)
+{
+    if(!face || !plutovg_font_face_get_shaper(face))
+        return 0.f;
+    const uint32_t pair[2] = {left, right};
+    text_options_t options{size, true, false, 0};
+    const auto kerned = text_layout(face, &options, pair, 2, nullptr, nullptr);
+    options.kerning = false;
+    return kerned - text_layout(face, &options, pair, 2, nullptr, nullptr);
+}
+
+namespace {
+
+struct DrawTarget {
+    plutovg_path_t* path;
+    float x;
+    float y;
+    float scale;
+};
+
+void moveTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*)
+{
+    auto target = static_cast<DrawTarget*>(data);
+    plutovg_path_move_to(target->path, target->x + x * target->scale, target->y - y * target->scale);
+}
+
+void lineTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*)
+{
+    auto target = static_cast<DrawTarget*>(data);
+    plutovg_path_line_to(target->path, target->x + x * target->scale, target->y - y * target->scale);
+}
+
+void quadraticTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*)
+{
+    auto target = static_cast<DrawTarget*>(data);
+    const auto s = target->scale;
+    plutovg_path_quad_to(target->path, target->x + cx * s, target->y - cy * s, target->x + x * s, target->y - y * s);
+}
+
+void cubicTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x, float y, void*)
+{
+    auto target = static_cast<DrawTarget*>(data);
+    const auto s = target->scale;
+    plutovg_path_cubic_to(target->path, target->x + c1x * s, target->y - c1y * s, target->x + c2x * s, target->y - c2y * s, target->x + x * s, target->y - y * s);
+}
+
+void closePath(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*)
+{
+    plutovg_path_close(static_cast<DrawTarget*>(data)->path);
+}
+
+hb_draw_funcs_t* drawFuncs()
+{
+    static hb_draw_funcs_t* funcs = [] {
+        auto funcs = hb_draw_funcs_create();
+        hb_draw_funcs_set_move_to_func(funcs, moveTo, nullptr, nullptr);
+        hb_draw_funcs_set_line_to_func(funcs, lineTo, nullptr, nullptr);
+        hb_draw_funcs_set_quadratic_to_func(funcs, quadraticTo, nullptr, nullptr);
+        hb_draw_funcs_set_cubic_to_func(funcs, cubicTo, nullptr, nullptr);
+        hb_draw_funcs_set_close_path_func(funcs, closePath, nullptr, nullptr);
+        hb_draw_funcs_make_immutable(funcs);
+        return funcs;
+    }();
+    return funcs;
+}
+
+} // namespace
+
+namespace {
+
+void drawGlyph(hb_font_t* font, float upem, float size, uint32_t index, float x, float y, plutovg_path_t* path)
+{
+    DrawTarget target{path, x, y, size / upem};
+    hb_font_draw_glyph(font, index, drawFuncs(), &target);
+}
+
+} // namespace
+
+void text_glyph_path(const text_glyph_t* glyph, float size, float x, float y, plutovg_path_t* path)
+{
+    auto shaper = plutovg_font_face_get_shaper(glyph->face);
+    if(!shaper)
+        return;
+    auto font = glyph->instance ? static_cast<hb_font_t*>(const_cast<void*>(glyph->instance)) : shaper->font;
+    drawGlyph(font, shaper->upem, size, glyph->index, x, y, path);
+}
+
+void text_shaper_glyph_path(const text_shaper_t* shaper, int weight, float size, uint32_t index, float x, float y, plutovg_path_t* path)
+{
+    if(!shaper)
+        return;
+    drawGlyph(instanceAt(shaper, weight), shaper->upem, size, index, x, y, path);
+}
+
+} // extern "C"
