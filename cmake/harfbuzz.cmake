@@ -14,52 +14,15 @@ set(HARFBUZZ_SDIST_VERSION "0.57.0")
 set(HARFBUZZ_SDIST_FILE    "uharfbuzz-0.57.0.tar.gz")
 set(HARFBUZZ_SDIST_SHA256  "55136df18a9dd09fec36d1ceb77965f3108de6d86c338b3825feedb0730d84b7")
 
-if(DEFINED ENV{LUMETRA_CACHE})
-    set(_hb_cache "$ENV{LUMETRA_CACHE}")
-elseif(DEFINED ENV{XDG_CACHE_HOME})
-    set(_hb_cache "$ENV{XDG_CACHE_HOME}/lumetra")
-else()
-    set(_hb_cache "$ENV{HOME}/.cache/lumetra")
-endif()
-
-string(SUBSTRING "${HARFBUZZ_SDIST_SHA256}" 0 12 _hb_short)
-set(_hb_unpacked "${_hb_cache}/uharfbuzz-${HARFBUZZ_SDIST_VERSION}-${_hb_short}")
-set(HARFBUZZ_SOURCE_DIR "${_hb_unpacked}/harfbuzz")
+include("${CMAKE_CURRENT_LIST_DIR}/pinned_sdist.cmake")
+lumetra_pinned_sdist(_hb_sdist NAME "${HARFBUZZ_SDIST_NAME}" VERSION "${HARFBUZZ_SDIST_VERSION}"
+                     FILE "${HARFBUZZ_SDIST_FILE}" SHA256 "${HARFBUZZ_SDIST_SHA256}"
+                     TOP "uharfbuzz-${HARFBUZZ_SDIST_VERSION}"
+                     MEMBERS "harfbuzz/src" "harfbuzz/COPYING"
+                     REQUIRED "harfbuzz/src/harfbuzz.cc" "harfbuzz/COPYING")
+set(HARFBUZZ_SOURCE_DIR "${_hb_sdist}/harfbuzz")
 # scripts/package takes the licence text for the release zip from here.
 set(LUMETRA_HARFBUZZ_SOURCE_DIR "${HARFBUZZ_SOURCE_DIR}" CACHE INTERNAL "The unpacked HarfBuzz sources")
-
-if(NOT EXISTS "${HARFBUZZ_SOURCE_DIR}/src/harfbuzz.cc")
-    set(_hb_archive "${_hb_cache}/downloads/${HARFBUZZ_SDIST_FILE}")
-    if(NOT EXISTS "${_hb_archive}")
-        find_program(LUMETRA_PYTHON NAMES python3 python REQUIRED)
-        message(STATUS "Downloading ${HARFBUZZ_SDIST_NAME} ${HARFBUZZ_SDIST_VERSION} with pip")
-        execute_process(
-            COMMAND "${LUMETRA_PYTHON}" -m pip download --quiet --no-deps --no-binary :all:
-                    "${HARFBUZZ_SDIST_NAME}==${HARFBUZZ_SDIST_VERSION}" -d "${_hb_cache}/downloads"
-            RESULT_VARIABLE _rc)
-        if(NOT _rc EQUAL 0 OR NOT EXISTS "${_hb_archive}")
-            message(FATAL_ERROR "pip could not download ${HARFBUZZ_SDIST_NAME}==${HARFBUZZ_SDIST_VERSION}")
-        endif()
-    endif()
-
-    file(SHA256 "${_hb_archive}" _actual)
-    if(NOT _actual STREQUAL HARFBUZZ_SDIST_SHA256)
-        file(REMOVE "${_hb_archive}")
-        message(FATAL_ERROR "${_hb_archive} has SHA-256 ${_actual}, expected ${HARFBUZZ_SDIST_SHA256}; removed it")
-    endif()
-
-    set(_staging "${_hb_unpacked}.partial")
-    set(_top "uharfbuzz-${HARFBUZZ_SDIST_VERSION}/harfbuzz")
-    file(REMOVE_RECURSE "${_staging}")
-    file(ARCHIVE_EXTRACT INPUT "${_hb_archive}" DESTINATION "${_staging}"
-         PATTERNS "${_top}/src" "${_top}/COPYING")
-    if(NOT EXISTS "${_staging}/${_top}/src/harfbuzz.cc" OR NOT EXISTS "${_staging}/${_top}/COPYING")
-        message(FATAL_ERROR "${HARFBUZZ_SDIST_FILE} holds no harfbuzz/src sources with their COPYING")
-    endif()
-    file(REMOVE_RECURSE "${_hb_unpacked}")
-    file(RENAME "${_staging}/uharfbuzz-${HARFBUZZ_SDIST_VERSION}" "${_hb_unpacked}")
-    file(REMOVE_RECURSE "${_staging}")
-endif()
 
 if(NOT TARGET harfbuzz)
     add_library(harfbuzz OBJECT "${HARFBUZZ_SOURCE_DIR}/src/harfbuzz.cc")
