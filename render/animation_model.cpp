@@ -99,6 +99,27 @@ std::string_view TrimAscii(std::string_view text)
     return text;
 }
 
+namespace {
+
+// A number and whatever follows it (its unit), in text trimmed of white space; none when the text
+// does not start with a number.
+struct Quantity {
+    double value;
+    std::string_view unit;
+};
+
+std::optional<Quantity> ScanQuantity(std::string_view text)
+{
+    text = TrimAscii(text);
+    size_t length = 0;
+    const std::optional<double> value = ScanNumber(text, &length);
+    if (!value)
+        return std::nullopt;
+    return Quantity{*value, text.substr(length)};
+}
+
+} // namespace
+
 std::vector<std::string_view> SplitCssList(std::string_view text)
 {
     std::vector<std::string_view> parts;
@@ -238,19 +259,17 @@ std::optional<double> ParseClockValue(std::string_view text)
             return parts[0] * 3600 + parts[1] * 60 + parts[2];
         return std::nullopt;
     }
-    size_t length = 0;
-    const std::optional<double> value = ScanNumber(text, &length);
-    if (!value)
+    const std::optional<Quantity> q = ScanQuantity(text);
+    if (!q)
         return std::nullopt;
-    const std::string_view unit = text.substr(length);
-    if (unit.empty() || unit == "s")
-        return *value;
-    if (unit == "ms")
-        return *value / 1000.0;
-    if (unit == "min")
-        return *value * 60.0;
-    if (unit == "h")
-        return *value * 3600.0;
+    if (q->unit.empty() || q->unit == "s")
+        return q->value;
+    if (q->unit == "ms")
+        return q->value / 1000.0;
+    if (q->unit == "min")
+        return q->value * 60.0;
+    if (q->unit == "h")
+        return q->value * 3600.0;
     return std::nullopt;
 }
 
@@ -642,50 +661,36 @@ namespace {
 // A CSS angle in degrees; none when not an angle (a bare 0 is one).
 std::optional<double> CssAngle(std::string_view text)
 {
-    text = TrimAscii(text);
-    size_t length = 0;
-    const std::optional<double> value = ScanNumber(text, &length);
-    if (!value)
+    const std::optional<Quantity> q = ScanQuantity(text);
+    if (!q)
         return std::nullopt;
-    const std::string_view unit = text.substr(length);
-    if (unit == "deg" || (unit.empty() && *value == 0.0))
-        return *value;
-    if (unit == "rad")
-        return *value * 180.0 / kPi;
-    if (unit == "turn")
-        return *value * 360.0;
-    if (unit == "grad")
-        return *value * 0.9;
-    if (unit.empty())
-        return *value;
+    if (q->unit == "deg" || q->unit.empty())
+        return q->value;
+    if (q->unit == "rad")
+        return q->value * 180.0 / kPi;
+    if (q->unit == "turn")
+        return q->value * 360.0;
+    if (q->unit == "grad")
+        return q->value * 0.9;
     return std::nullopt;
 }
 
 // A CSS length in user units; px and unitless only.
 std::optional<double> CssLength(std::string_view text)
 {
-    text = TrimAscii(text);
-    size_t length = 0;
-    const std::optional<double> value = ScanNumber(text, &length);
-    if (!value)
-        return std::nullopt;
-    const std::string_view unit = text.substr(length);
-    if (unit.empty() || unit == "px")
-        return *value;
+    const std::optional<Quantity> q = ScanQuantity(text);
+    if (q && (q->unit.empty() || q->unit == "px"))
+        return q->value;
     return std::nullopt;
 }
 
 std::optional<double> CssNumber(std::string_view text)
 {
-    text = TrimAscii(text);
-    size_t length = 0;
-    const std::optional<double> value = ScanNumber(text, &length);
-    if (!value)
-        return std::nullopt;
-    if (length == text.size())
-        return *value;
-    if (text.substr(length) == "%")
-        return *value / 100.0;
+    const std::optional<Quantity> q = ScanQuantity(text);
+    if (q && q->unit.empty())
+        return q->value;
+    if (q && q->unit == "%")
+        return q->value / 100.0;
     return std::nullopt;
 }
 
