@@ -75,9 +75,11 @@ set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/filters/filter_primitives.cpp"
     "${_root}/renderer/fonts/font_families.cpp"
     "${_root}/renderer/fonts/font_fallback.cpp"
+    "${_root}/renderer/fonts/font_variations.cpp"
 )
 set(LUMETRA_RENDERER_PLUTOVG_SOURCES
     "${_root}/renderer/cancel.c"
+    "${_root}/renderer/fonts/colour_glyphs.cpp"
     "${_root}/renderer/fonts/font_tables.c"
     "${_root}/renderer/fonts/text_bidi.cpp"
     "${_root}/renderer/fonts/text_shaper.cpp"

@@ -4,6 +4,7 @@
 
 #include <hb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -46,6 +47,7 @@ constexpr int kMaxSearches = 64;
 struct FallbackState {
     std::mutex mutex;
     plutovg_font_face_cache_t* cache = nullptr;
+    // By character, weight class and slant (key below).
     std::unordered_map<uint32_t, plutovg_font_face_t*> found;
     int searches = 0;
 };
@@ -56,10 +58,17 @@ FallbackState& state()
     return state;
 }
 
-plutovg_font_face_t* firstWithGlyph(plutovg_font_face_cache_t* cache, const char* const* families, uint32_t codepoint)
+// A character (21 bits), the weight in hundreds (4 bits) and the slant (2 bits).
+uint32_t foundKey(uint32_t codepoint, int weight, plutovg_font_slant_t slant)
+{
+    const auto hundreds = static_cast<uint32_t>(std::clamp((weight + 50) / 100, 1, 10));
+    return (codepoint & 0x1FFFFF) | hundreds << 21 | (static_cast<uint32_t>(slant) & 3) << 25;
+}
+
+plutovg_font_face_t* firstWithGlyph(plutovg_font_face_cache_t* cache, const char* const* families, uint32_t codepoint, int weight, plutovg_font_slant_t slant)
 {
     for(; *families; ++families) {
-        auto face = plutovg_font_face_cache_match(cache, *families, 400, PLUTOVG_FONT_SLANT_NORMAL);
+        auto face = plutovg_font_face_cache_match(cache, *families, weight, slant);
         if(face && text_shaper_has_glyph(plutovg_font_face_get_shaper(face), codepoint))
             return face;
     }
@@ -67,9 +76,9 @@ plutovg_font_face_t* firstWithGlyph(plutovg_font_face_cache_t* cache, const char
     return nullptr;
 }
 
-plutovg_font_face_t* shaperFallback(uint32_t codepoint, plutovg_font_face_t* face)
+plutovg_font_face_t* shaperFallback(uint32_t codepoint, plutovg_font_face_t* face, int weight, plutovg_font_slant_t slant)
 {
-    return fallbackFontFace(codepoint, face);
+    return fallbackFontFace(codepoint, face, weight, slant);
 }
 
 } // namespace
@@ -115,24 +124,29 @@ const char* const* fallbackFamilies(uint32_t codepoint)
     }
 }
 
-plutovg_font_face_t* fallbackFontFace(uint32_t codepoint, plutovg_font_face_t* face)
+plutovg_font_face_t* fallbackFontFace(uint32_t codepoint, plutovg_font_face_t* face, int weight, plutovg_font_slant_t slant)
 {
+    if(codepoint > 0x10FFFF)
+        return nullptr;
+    if(weight <= 0)
+        weight = 400;
     auto& fallback = state();
     std::lock_guard<std::mutex> lock(fallback.mutex);
     if(!fallback.cache)
         return nullptr;
-    if(auto it = fallback.found.find(codepoint); it != fallback.found.end())
+    const auto key = foundKey(codepoint, weight, slant);
+    if(auto it = fallback.found.find(key); it != fallback.found.end())
         return it->second;
-    auto found = firstWithGlyph(fallback.cache, fallbackFamilies(codepoint), codepoint);
+    auto found = firstWithGlyph(fallback.cache, fallbackFamilies(codepoint), codepoint, weight, slant);
     if(!found && codepoint >= 0x20) {
         if(fallback.searches >= kMaxSearches)
             return nullptr;
         ++fallback.searches;
-        found = plutovg_font_face_cache_find_glyph(fallback.cache, codepoint, 400, PLUTOVG_FONT_SLANT_NORMAL);
+        found = plutovg_font_face_cache_find_glyph(fallback.cache, codepoint, weight, slant);
     }
 
     if(fallback.found.size() < kMaxRemembered)
-        fallback.found.emplace(codepoint, found);
+        fallback.found.emplace(key, found);
     return found;
 }
 

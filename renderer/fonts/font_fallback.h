@@ -23,7 +23,8 @@ void forgetFallbackFaces();
 // nullptr.
 const char* const* fallbackFamilies(uint32_t codepoint);
 
-// The face for a character that face lacks, or nullptr when no installed face has it.
-plutovg_font_face_t* fallbackFontFace(uint32_t codepoint, plutovg_font_face_t* face);
+// The face for a character that face lacks, of the family's face nearest the weight (400 for 0)
+// and slant asked for, or nullptr when no installed face has it.
+plutovg_font_face_t* fallbackFontFace(uint32_t codepoint, plutovg_font_face_t* face, int weight, plutovg_font_slant_t slant);
 
 } // namespace lunasvg

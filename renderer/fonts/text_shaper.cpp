@@ -7,21 +7,29 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <mutex>
 #include <vector>
 
-// A variable font is drawn at the weights asked for, in steps of 50: an instance a step, made on
-// first use and kept with the face.
-constexpr int kWeightSteps = 20;
+// A variable font is drawn at the axis values asked for: its instances are made on first use and
+// kept with the face, up to a number; past it an instance is made for each text and let go after.
+constexpr size_t kMaxInstances = 64;
+// The axes of a face that are read; a font with more draws the rest at their defaults.
+constexpr unsigned int kMaxAxes = 32;
+
+struct Instance {
+    std::vector<float> coords;
+    hb_font_t* font;
+};
 
 struct text_shaper {
     hb_blob_t* blob;
     hb_face_t* face;
     hb_font_t* font;
     float upem;
-    bool hasWeightAxis;
-    float minWeight;
-    float maxWeight;
-    std::atomic<hb_font_t*> weights[kWeightSteps + 1];
+    std::vector<hb_ot_var_axis_info_t> axes;
+    std::mutex mutex;
+    std::vector<Instance> instances;
 };
 
 namespace {
@@ -33,28 +41,82 @@ constexpr int kMaxShapedRun = 4096;
 
 std::atomic<text_fallback_func_t> fallback{nullptr};
 
-// The instance of a shaper's face at a weight; the face's own font when it has no weight axis.
-hb_font_t* instanceAt(const text_shaper_t* constShaper, int weight)
+// The value of each axis of a face for the options: its default, then what font-weight,
+// font-style and the font size set (wght; ital for italic, slnt -14 for oblique; opsz), then
+// font-variation-settings, the
+// last setting of an axis winning; each clamped to the axis's range. False when every axis stays
+// at its default.
+bool axisValues(const text_shaper_t* shaper, const text_options_t* options, std::vector<float>& coords)
 {
-    auto shaper = const_cast<text_shaper_t*>(constShaper);
-    if(!shaper->hasWeightAxis || weight <= 0)
-        return shaper->font;
-    const int step = std::clamp((weight + 25) / 50, 0, kWeightSteps);
-    auto& slot = shaper->weights[step];
-    if(auto font = slot.load(std::memory_order_acquire))
-        return font;
-    auto font = hb_font_create(shaper->face);
-    const hb_variation_t variation{HB_TAG('w', 'g', 'h', 't'), std::clamp(step * 50.f, shaper->minWeight, shaper->maxWeight)};
-    hb_font_set_variations(font, &variation, 1);
-    hb_font_make_immutable(font);
-    hb_font_t* expected = nullptr;
-    if(!slot.compare_exchange_strong(expected, font, std::memory_order_acq_rel)) {
-        hb_font_destroy(font);
-        return expected;
+    bool varied = false;
+    const int count = std::min(options->variation_count, TEXT_MAX_VARIATIONS);
+    coords.clear();
+    for(const auto& axis : shaper->axes) {
+        auto value = axis.default_value;
+        if(axis.tag == HB_TAG('w', 'g', 'h', 't') && options->weight > 0)
+            value = static_cast<float>(options->weight);
+        if(axis.tag == HB_TAG('i', 't', 'a', 'l') && options->slant == PLUTOVG_FONT_SLANT_ITALIC)
+            value = 1.f;
+        if(axis.tag == HB_TAG('s', 'l', 'n', 't') && options->slant == PLUTOVG_FONT_SLANT_OBLIQUE)
+            value = -14.f;
+        // Optical size follows the font size, as font-optical-sizing: auto has it.
+        if(axis.tag == HB_TAG('o', 'p', 's', 'z') && options->size > 0.f)
+            value = options->size;
+        for(int i = 0; i < count; ++i) {
+            if(options->variations[i].tag == axis.tag && std::isfinite(options->variations[i].value))
+                value = options->variations[i].value;
+        }
+
+        value = std::clamp(value, axis.min_value, axis.max_value);
+        varied = varied || value != axis.default_value;
+        coords.push_back(value);
     }
 
+    return varied;
+}
+
+hb_font_t* makeInstance(const text_shaper_t* shaper, const std::vector<float>& coords)
+{
+    auto font = hb_font_create(shaper->face);
+    hb_font_set_var_coords_design(font, coords.data(), static_cast<unsigned int>(coords.size()));
+    hb_font_make_immutable(font);
     return font;
 }
+
+// The instance of a shaper's face for the options, with a reference the caller gives back with
+// hb_font_destroy; the face's own font when no axis moves from its default.
+hb_font_t* instanceFor(const text_shaper_t* constShaper, const text_options_t* options)
+{
+    auto shaper = const_cast<text_shaper_t*>(constShaper);
+    std::vector<float> coords;
+    if(shaper->axes.empty() || !axisValues(shaper, options, coords))
+        return hb_font_reference(shaper->font);
+    {
+        std::lock_guard<std::mutex> lock(shaper->mutex);
+        for(const auto& instance : shaper->instances) {
+            if(instance.coords == coords)
+                return hb_font_reference(instance.font);
+        }
+    }
+
+    auto font = makeInstance(shaper, coords);
+    std::lock_guard<std::mutex> lock(shaper->mutex);
+    for(const auto& instance : shaper->instances) {
+        if(instance.coords == coords) {
+            hb_font_destroy(font);
+            return hb_font_reference(instance.font);
+        }
+    }
+
+    if(shaper->instances.size() < kMaxInstances)
+        shaper->instances.push_back(Instance{std::move(coords), hb_font_reference(font)});
+    return font;
+}
+
+struct FontReference {
+    hb_font_t* font;
+    ~FontReference() { hb_font_destroy(font); }
+};
 
 hb_feature_t kerningOff()
 {
@@ -88,12 +150,12 @@ struct Segment {
     plutovg_font_face_t* face;
 };
 
-plutovg_font_face_t* faceFor(plutovg_font_face_t* face, uint32_t codepoint)
+plutovg_font_face_t* faceFor(plutovg_font_face_t* face, uint32_t codepoint, int weight, plutovg_font_slant_t slant)
 {
     if(text_shaper_has_glyph(plutovg_font_face_get_shaper(face), codepoint))
         return face;
     if(auto func = fallback.load(std::memory_order_acquire)) {
-        if(auto other = func(codepoint, face); other && plutovg_font_face_get_shaper(other))
+        if(auto other = func(codepoint, face, weight, slant); other && plutovg_font_face_get_shaper(other))
             return other;
     }
 
@@ -118,16 +180,15 @@ text_shaper_t* text_shaper_create(const void* data, unsigned int length, int ind
     hb_face_make_immutable(face);
     auto font = hb_font_create(face);
     hb_font_make_immutable(font);
-    auto shaper = new text_shaper{blob, face, font, static_cast<float>(upem), false, 0.f, 0.f, {}};
-    hb_ot_var_axis_info_t axis;
-    if(hb_ot_var_find_axis_info(face, HB_TAG('w', 'g', 'h', 't'), &axis) && axis.min_value < axis.max_value) {
-        shaper->hasWeightAxis = true;
-        shaper->minWeight = axis.min_value;
-        shaper->maxWeight = axis.max_value;
+    auto shaper = new text_shaper{blob, face, font, static_cast<float>(upem), {}, {}, {}};
+    hb_ot_var_axis_info_t axes[kMaxAxes];
+    unsigned int count = kMaxAxes;
+    hb_ot_var_get_axis_infos(face, 0, &count, axes);
+    for(unsigned int i = 0; i < count; ++i) {
+        if(axes[i].min_value <= axes[i].default_value && axes[i].default_value <= axes[i].max_value && axes[i].min_value < axes[i].max_value)
+            shaper->axes.push_back(axes[i]);
     }
 
-    for(auto& slot : shaper->weights)
-        slot.store(nullptr, std::memory_order_relaxed);
     return shaper;
 }
 
@@ -135,8 +196,8 @@ void text_shaper_destroy(text_shaper_t* shaper)
 {
     if(!shaper)
         return;
-    for(auto& slot : shaper->weights)
-        hb_font_destroy(slot.load(std::memory_order_acquire));
+    for(auto& instance : shaper->instances)
+        hb_font_destroy(instance.font);
     hb_font_destroy(shaper->font);
     hb_face_destroy(shaper->face);
     hb_blob_destroy(shaper->blob);
@@ -156,7 +217,8 @@ float shape(Buffer& buffers, const text_shaper_t* shaper, plutovg_font_face_t* f
     if(!shaper || start < 0 || end > length || start >= end)
         return 0.f;
     const auto scale = options->size / shaper->upem;
-    auto font = instanceAt(shaper, options->weight);
+    const FontReference instance{instanceFor(shaper, options)};
+    auto font = instance.font;
     auto advance = 0.f;
     // A run longer than a shaped piece is cut; in right-to-left order the last piece comes first.
     const int pieces = (end - start + kMaxShapedRun - 1) / kMaxShapedRun;
@@ -220,7 +282,7 @@ float text_layout(plutovg_font_face_t* face, const text_options_t* options, cons
         if(previousFace && isMark(hb_unicode_general_category(unicode, text[i]))) {
             current = previousFace;
         } else {
-            current = faceFor(face, text[i]);
+            current = faceFor(face, text[i], options->weight, options->slant);
         }
 
         if(segments.empty() || segments.back().face != current || segments.back().level != levels[i]) {
@@ -272,7 +334,7 @@ float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_
     if(!face || !plutovg_font_face_get_shaper(face))
         return 0.f;
     const uint32_t pair[2] = {left, right};
-    text_options_t options{size, true, false, 0};
+    text_options_t options{size, true, false, 0, PLUTOVG_FONT_SLANT_NORMAL, nullptr, 0};
     const auto kerned = text_layout(face, &options, pair, 2, nullptr, nullptr);
     options.kerning = false;
     return kerned - text_layout(face, &options, pair, 2, nullptr, nullptr);
@@ -280,37 +342,41 @@ float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_
 
 namespace {
 
+// Where HarfBuzz's outline goes: font units scaled by sx and sy (sy < 0 turns y downwards) from
+// the origin x, y.
 struct DrawTarget {
     plutovg_path_t* path;
     float x;
     float y;
-    float scale;
+    float sx;
+    float sy;
+
+    float px(float fx) const { return x + fx * sx; }
+    float py(float fy) const { return y + fy * sy; }
 };
 
 void moveTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*)
 {
     auto target = static_cast<DrawTarget*>(data);
-    plutovg_path_move_to(target->path, target->x + x * target->scale, target->y - y * target->scale);
+    plutovg_path_move_to(target->path, target->px(x), target->py(y));
 }
 
 void lineTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*)
 {
     auto target = static_cast<DrawTarget*>(data);
-    plutovg_path_line_to(target->path, target->x + x * target->scale, target->y - y * target->scale);
+    plutovg_path_line_to(target->path, target->px(x), target->py(y));
 }
 
 void quadraticTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*)
 {
     auto target = static_cast<DrawTarget*>(data);
-    const auto s = target->scale;
-    plutovg_path_quad_to(target->path, target->x + cx * s, target->y - cy * s, target->x + x * s, target->y - y * s);
+    plutovg_path_quad_to(target->path, target->px(cx), target->py(cy), target->px(x), target->py(y));
 }
 
 void cubicTo(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x, float y, void*)
 {
     auto target = static_cast<DrawTarget*>(data);
-    const auto s = target->scale;
-    plutovg_path_cubic_to(target->path, target->x + c1x * s, target->y - c1y * s, target->x + c2x * s, target->y - c2y * s, target->x + x * s, target->y - y * s);
+    plutovg_path_cubic_to(target->path, target->px(c1x), target->py(c1y), target->px(c2x), target->py(c2y), target->px(x), target->py(y));
 }
 
 void closePath(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*)
@@ -339,7 +405,7 @@ namespace {
 
 void drawGlyph(hb_font_t* font, float upem, float size, uint32_t index, float x, float y, plutovg_path_t* path)
 {
-    DrawTarget target{path, x, y, size / upem};
+    DrawTarget target{path, x, y, size / upem, -size / upem};
     hb_font_draw_glyph(font, index, drawFuncs(), &target);
 }
 
@@ -354,11 +420,18 @@ void text_glyph_path(const text_glyph_t* glyph, float size, float x, float y, pl
     drawGlyph(font, shaper->upem, size, glyph->index, x, y, path);
 }
 
-void text_shaper_glyph_path(const text_shaper_t* shaper, int weight, float size, uint32_t index, float x, float y, plutovg_path_t* path)
+void text_glyph_outline(const void* instance, uint32_t index, plutovg_path_t* path)
+{
+    DrawTarget target{path, 0.f, 0.f, 1.f, 1.f};
+    hb_font_draw_glyph(static_cast<hb_font_t*>(const_cast<void*>(instance)), index, drawFuncs(), &target);
+}
+
+void text_shaper_glyph_path(const text_shaper_t* shaper, const text_options_t* options, uint32_t index, float x, float y, plutovg_path_t* path)
 {
     if(!shaper)
         return;
-    drawGlyph(instanceAt(shaper, weight), shaper->upem, size, index, x, y, path);
+    const FontReference instance{instanceFor(shaper, options)};
+    drawGlyph(instance.font, shaper->upem, options->size, index, x, y, path);
 }
 
 } // extern "C"

@@ -29,10 +29,20 @@ void text_shaper_destroy(text_shaper_t* shaper);
 /* Whether the face maps the character to a glyph. */
 bool text_shaper_has_glyph(const text_shaper_t* shaper, uint32_t codepoint);
 
-/* Chooses the face that draws a character that face lacks; NULL when none does. Set once by the
+/* Chooses the face that draws a character that face lacks, as near the weight (400 for 0) and
+   slant asked for as the installed faces allow; NULL when none does. Set once by the
    code that owns the installed fonts; without it, every character is drawn with its own face. */
-typedef plutovg_font_face_t* (*text_fallback_func_t)(uint32_t codepoint, plutovg_font_face_t* face);
+typedef plutovg_font_face_t* (*text_fallback_func_t)(uint32_t codepoint, plutovg_font_face_t* face, int weight, plutovg_font_slant_t slant);
 void text_set_fallback(text_fallback_func_t func);
+
+/* One axis setting of font-variation-settings: the axis tag and its value. */
+typedef struct text_variation {
+    uint32_t tag;
+    float value;
+} text_variation_t;
+
+/* The most axis settings that one text takes; further axes named are ignored. */
+#define TEXT_MAX_VARIATIONS 64
 
 typedef struct text_options {
     float size;      /* the font size in pixels */
@@ -40,13 +50,20 @@ typedef struct text_options {
     bool rtl;        /* the paragraph direction is right to left */
     int weight;      /* the weight asked for, 1 to 1000: a variable font with a weight axis is
                         drawn at it; 0 for the face's own */
+    plutovg_font_slant_t slant; /* italic sets a variable font's 'ital' axis, oblique its 'slnt'
+                                   axis (14 degrees); both choose the fallback faces */
+    const text_variation_t* variations; /* font-variation-settings, over what weight and slant
+                                           set; variation_count of them (at most
+                                           TEXT_MAX_VARIATIONS are read) */
+    int variation_count;
 } text_options_t;
 
 /* One glyph as the layout places it: its face, its index in that face, and its origin in pixels
    from the origin of the text (y grows downwards). */
 typedef struct text_glyph {
     plutovg_font_face_t* face;
-    const void* instance; /* the face's instance at the weight asked for (HarfBuzz's font) */
+    const void* instance; /* the face's instance at the axis values asked for (HarfBuzz's font),
+                             valid while the glyph is handed on */
     uint32_t index;
     float x;
     float y;
@@ -63,9 +80,9 @@ float text_layout(plutovg_font_face_t* face, const text_options_t* options, cons
    advance. text_layout calls it for each of its runs; it takes no fallback and no bidi levels. */
 float text_shaper_shape(const text_shaper_t* shaper, plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, int start, int end, bool rtl, float pen_x, text_glyph_func_t func, void* closure);
 
-/* Adds the outline of a glyph of a shaper's face at a weight (0 for its own), scaled to size
-   pixels, with its origin at x, y. */
-void text_shaper_glyph_path(const text_shaper_t* shaper, int weight, float size, uint32_t index, float x, float y, plutovg_path_t* path);
+/* Adds the outline of a glyph of a shaper's face at the instance the options ask for, scaled to
+   their size, with its origin at x, y. */
+void text_shaper_glyph_path(const text_shaper_t* shaper, const text_options_t* options, uint32_t index, float x, float y, plutovg_path_t* path);
 
 /* What the font's kerning adds between two characters of one face at one size, for a pair that
    two runs of text drawn apart separate. */
@@ -74,6 +91,10 @@ float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_
 /* Adds the outline of a glyph that the layout placed, scaled to size pixels, with its origin at
    x, y, to path. */
 void text_glyph_path(const text_glyph_t* glyph, float size, float x, float y, plutovg_path_t* path);
+
+/* Adds the outline of a glyph of an instance (a text_glyph_t's) in font units, y upwards, to
+   path. */
+void text_glyph_outline(const void* instance, uint32_t index, plutovg_path_t* path);
 
 #ifdef __cplusplus
 }

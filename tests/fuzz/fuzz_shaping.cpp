@@ -1,7 +1,11 @@
-// Shaping with a hostile font: a real font whose layout tables (GSUB, GPOS, GDEF), character map
-// and outlines have bytes changed, shaping a text of mixed scripts, marks and joiners in both
+// Shaping with a hostile font: a real font whose layout tables (GSUB, GPOS, GDEF), character map,
+// outlines, variation tables (fvar, gvar, avar, HVAR) and colour tables (COLR, CPAL) have bytes
+// changed, with colour glyphs painted, at axis values read
+// from a font-variation-settings text of the input, shaping a text of mixed scripts, marks and joiners in both
 // directions, with its bidi levels, and every glyph outlined. Nothing may read out of bounds, run
 // unbounded or give an advance that is not a number.
+#include "renderer/fonts/colour_glyphs.h"
+#include "renderer/fonts/font_variations.h"
 #include "renderer/fonts/text_bidi.h"
 #include "renderer/fonts/text_shaper.h"
 
@@ -19,11 +23,13 @@
 namespace {
 
 // Fonts of the conformance suite with large layout tables: Arabic joining and mark placement,
-// Malayalam reordering.
+// Malayalam reordering, a variable font, a font of colour glyphs (COLR version 1).
 const char* const kFonts[] = {
     LUMETRA_ROOT_DIR "/tests/conformance/resvg/fonts/Amiri-Regular.ttf",
     LUMETRA_ROOT_DIR "/tests/conformance/resvg/fonts/NotoSansMalayalam-Regular.ttf",
     LUMETRA_ROOT_DIR "/tests/conformance/resvg/fonts/NotoSans-Regular.ttf",
+    LUMETRA_ROOT_DIR "/tests/conformance/resvg/fonts/RobotoFlex.subset.ttf",
+    LUMETRA_ROOT_DIR "/tests/conformance/resvg/fonts/NotoColorEmojiCOLR.subset.ttf",
 };
 
 std::vector<std::vector<unsigned char>>& Fonts()
@@ -60,7 +66,8 @@ std::vector<Table> Targets(const std::vector<unsigned char>& font)
         const std::string tag(reinterpret_cast<const char*>(&font[record]), 4);
         const uint32_t offset = ReadU32(font, record + 8);
         const uint32_t length = ReadU32(font, record + 12);
-        if ((tag == "GSUB" || tag == "GPOS" || tag == "GDEF" || tag == "cmap" || tag == "glyf" || tag == "loca")
+        if ((tag == "GSUB" || tag == "GPOS" || tag == "GDEF" || tag == "cmap" || tag == "glyf" || tag == "loca"
+             || tag == "fvar" || tag == "gvar" || tag == "avar" || tag == "HVAR" || tag == "COLR" || tag == "CPAL")
             && length > 0 && offset < font.size() && length <= font.size() - offset)
             tables.push_back({offset, length});
     }
@@ -72,7 +79,7 @@ uint32_t TakeCharacter(FuzzedDataProvider& data)
 {
     static const uint32_t kRanges[][2] = {
         {0x20, 0x7E}, {0x600, 0x6FF}, {0xD00, 0xD7F}, {0x5D0, 0x5EA}, {0x300, 0x36F},
-        {0x200B, 0x200F}, {0x202A, 0x202E}, {0xFB50, 0xFDFF}, {0x1F600, 0x1F64F}, {0, 0x10FFFF},
+        {0x200B, 0x200F}, {0x202A, 0x202E}, {0xFB50, 0xFDFF}, {0x1F300, 0x1F9FF}, {0, 0x10FFFF},
     };
     const auto& range = kRanges[data.ConsumeIntegralInRange<size_t>(0, std::size(kRanges) - 1)];
     return data.ConsumeIntegralInRange<uint32_t>(range[0], range[1]);
@@ -116,19 +123,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         FUZZ_CHECK(levels[i] <= 2);
 
     const int weight = data.ConsumeIntegralInRange(0, 1000);
-    text_options_t options = {16.f, kerning, rtlParagraph, weight};
+    const auto slant = static_cast<plutovg_font_slant_t>(data.ConsumeIntegralInRange(0, 2));
+    std::vector<text_variation_t> variations;
+    lunasvg::parseFontVariationSettings(data.ConsumeRandomLengthString(256), variations);
+    FUZZ_CHECK(variations.size() <= TEXT_MAX_VARIATIONS);
+    text_options_t options = {16.f, kerning, rtlParagraph, weight, slant, variations.data(), static_cast<int>(variations.size())};
     plutovg_path_t* path = plutovg_path_create();
+    plutovg_surface_t* surface = plutovg_surface_create(48, 48);
+    plutovg_canvas_t* canvas = plutovg_canvas_create(surface);
     for (bool rtl : {false, true}) {
         std::vector<text_glyph_t> glyphs;
         const float advance = text_shaper_shape(shaper, nullptr, &options, text.data(), n, 0, n, rtl, 0.f, CountGlyph, &glyphs);
         FUZZ_CHECK(std::isfinite(advance));
+        text_colour_glyphs_t* colour = nullptr;
         for (const auto& glyph : glyphs) {
             FUZZ_CHECK(std::isfinite(glyph.x) && std::isfinite(glyph.y));
-            text_shaper_glyph_path(shaper, weight, options.size, glyph.index, glyph.x, glyph.y, path);
+            text_shaper_glyph_path(shaper, &options, glyph.index, glyph.x, glyph.y, path);
+            text_colour_glyphs_add(&colour, &glyph, options.size, glyph.x, 24.f + glyph.y);
         }
+        text_colour_glyphs_paint(colour, canvas);
         if (n > 2)
             text_shaper_shape(shaper, nullptr, &options, text.data(), n, 1, n - 1, rtl, 0.f, nullptr, nullptr);
     }
+    plutovg_canvas_destroy(canvas);
+    plutovg_surface_destroy(surface);
     plutovg_path_destroy(path);
     text_shaper_destroy(shaper);
     return 0;

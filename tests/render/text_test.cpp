@@ -3,6 +3,7 @@
 // follow too.
 #include "render/raster.h"
 
+#include "renderer/fonts/font_variations.h"
 #include "renderer/fonts/text_bidi.h"
 #include "support/test_support.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,125 @@ TEST(TextShaping, VariableFontIsDrawnAtTheWeightAskedFor)
     // Heavier strokes, wider letters.
     EXPECT_LT(FindInk(light).Width(), FindInk(bold).Width());
     ExpectSameDrawings({{"bold is 700", Text(font + "font-weight='bold'", "Bold"), Text(font + "font-weight='700'", "Bold")}});
+}
+
+void AddVariableFace()
+{
+    const std::wstring path = FixturePath(L"..\\conformance\\resvg\\fonts\\RobotoFlex.subset.ttf");
+    ASSERT_TRUE(lunasvg_add_font_face_from_file("Roboto Flex", false, false, std::string(path.begin(), path.end()).c_str()));
+}
+
+TEST(TextVariations, SettingsReadAsCssHasThem)
+{
+    const uint32_t wght = 'w' << 24 | 'g' << 16 | 'h' << 8 | 't';
+    const uint32_t wdth = 'w' << 24 | 'd' << 16 | 't' << 8 | 'h';
+    struct Case {
+        const char* input;
+        bool valid;
+        std::vector<std::pair<uint32_t, float>> settings;
+    };
+    const Case cases[] = {
+        {"normal", true, {}},
+        {" 'wght' 700 ", true, {{wght, 700.f}}},
+        {"\"wght\" 700,'wdth' 75.5", true, {{wght, 700.f}, {wdth, 75.5f}}},
+        {"'wght' 100, 'wdth' 50, 'wght' +8e2", true, {{wght, 800.f}, {wdth, 50.f}}},
+        {"'wgh' 700", false, {}},
+        {"'wght'", false, {}},
+        {"'wght' 700,", false, {}},
+        {"'wght' 700 'wdth' 75", false, {}},
+        {"wght 700", false, {}},
+        {"'wght' 7px", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<text_variation_t> settings{{wdth, 1.f}};
+        EXPECT_EQ(lunasvg::parseFontVariationSettings(c.input, settings), c.valid) << c.input;
+        if (!c.valid) {
+            EXPECT_EQ(settings.size(), 1u) << c.input << ": what was there stays";
+            continue;
+        }
+        ASSERT_EQ(settings.size(), c.settings.size()) << c.input;
+        for (size_t i = 0; i < settings.size(); ++i) {
+            EXPECT_EQ(settings[i].tag, c.settings[i].first) << c.input;
+            EXPECT_EQ(settings[i].value, c.settings[i].second) << c.input;
+        }
+    }
+    // A million settings of distinct axes keep the first ones only.
+    std::string many;
+    for (int i = 0; i < 1000000; ++i)
+        many += "'" + std::string(1, static_cast<char>('A' + i % 26)) + std::string(1, static_cast<char>('A' + i / 26 % 26)) +
+                std::string(1, static_cast<char>('A' + i / 676 % 26)) + std::string(1, static_cast<char>('A' + i / 17576 % 26)) + "' 1,";
+    many += "'wght' 1";
+    std::vector<text_variation_t> settings;
+    EXPECT_TRUE(lunasvg::parseFontVariationSettings(many, settings));
+    EXPECT_EQ(settings.size(), static_cast<size_t>(TEXT_MAX_VARIATIONS));
+}
+
+TEST(TextVariations, VariableFontIsDrawnAtTheAxisValuesAskedFor)
+{
+    AddVariableFace();
+    const std::string font = "font-family='Roboto Flex' ";
+    const InkBox plain = FindInk(Draw(Text(font, "Narrow")));
+    const InkBox narrow = FindInk(Draw(Text(font + "style=\"font-variation-settings: 'wdth' 25\"", "Narrow")));
+    ASSERT_FALSE(narrow.Empty());
+    EXPECT_LT(narrow.Width() * 10, plain.Width() * 9);
+    EXPECT_FALSE(Draw(Text(font + "font-style='oblique'", "Slant")) == Draw(Text(font, "Slant")));
+    ExpectSameDrawings({
+        {"wght as font-weight", Text(font + "style=\"font-variation-settings: 'wght' 700\"", "Bold"),
+         Text(font + "font-weight='700'", "Bold")},
+        {"settings over font-weight", Text(font + "font-weight='bold' style=\"font-variation-settings: 'wght' 100\"", "Thin"),
+         Text(font + "font-weight='100'", "Thin")},
+        {"oblique is a slant of 14 degrees, as far as the axis goes",
+         Text(font + "font-style='oblique'", "Slant"), Text(font + "style=\"font-variation-settings: 'slnt' -10\"", "Slant")},
+        {"inherited, a later declaration that does not parse dropped",
+         "<g style=\"font-variation-settings: 'wdth' 25\">" + Text(font + "style=\"font-variation-settings: 'wdth' 25; font-variation-settings: 'wdth'\"", "Narrow") + "</g>",
+         Text(font + "style=\"font-variation-settings: 'wdth' 25\"", "Narrow")},
+    });
+}
+
+TEST(TextShaping, FallbackTakesTheWeightAskedFor)
+{
+    // Cyrillic, which the suite's subset of Roboto Flex lacks: it is drawn with the first fallback
+    // family installed, Noto Sans, in its bold face for a bold text.
+    AddVariableFace();
+    for (const auto& [file, bold] : {std::pair{L"NotoSans-Regular.ttf", false}, std::pair{L"NotoSans-Bold.ttf", true}}) {
+        const std::wstring path = FixturePath(std::wstring(L"..\\conformance\\resvg\\fonts\\") + file);
+        ASSERT_TRUE(lunasvg_add_font_face_from_file("Noto Sans", bold, false, std::string(path.begin(), path.end()).c_str()));
+    }
+    const std::string moscow = "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0";
+    ExpectSameDrawings({
+        {"regular", Text("font-family='Roboto Flex'", moscow), Text("font-family='Noto Sans'", moscow)},
+        {"bold", Text("font-family='Roboto Flex' font-weight='bold'", moscow), Text("font-family='Noto Sans' font-weight='bold'", moscow)},
+    });
+    EXPECT_FALSE(Draw(Text("font-family='Roboto Flex' font-weight='bold'", moscow)) == Draw(Text("font-family='Roboto Flex'", moscow)));
+}
+
+// Pixels whose channels differ by more than a grey's, as only a coloured drawing has.
+int ColouredPixels(const Picture& picture)
+{
+    int count = 0;
+    for (uint32_t pixel : picture.pixels) {
+        const int r = GetRValue(pixel), g = GetGValue(pixel), b = GetBValue(pixel);
+        if (std::max({r, g, b}) - std::min({r, g, b}) > 60)
+            ++count;
+    }
+    return count;
+}
+
+TEST(TextColourGlyphs, LayersArePaintedInTheirColours)
+{
+    // The suite's subset of a COLR (version 1) emoji font: a dog, a bee, a moon and a party face.
+    const std::wstring path = FixturePath(L"..\\conformance\\resvg\\fonts\\NotoColorEmojiCOLR.subset.ttf");
+    ASSERT_TRUE(lunasvg_add_font_face_from_file("Noto Color Emoji COLR", false, false, std::string(path.begin(), path.end()).c_str()));
+    const std::string emoji = "\xf0\x9f\x90\xb6\xf0\x9f\x90\x9d\xf0\x9f\x8c\x93\xf0\x9f\xa5\xb3";
+    const std::string font = "font-family='Noto Color Emoji COLR' ";
+    const Picture black = Draw(Text(font, emoji));
+    EXPECT_GT(ColouredPixels(black), 500);
+    // The text's fill does not tint the layers; its opacity is theirs.
+    EXPECT_TRUE(Draw(Text(font + "fill='green'", emoji)) == black);
+    EXPECT_TRUE(FindInk(Draw(Text(font + "fill-opacity='0'", emoji))).Empty());
+    // Drawn beside plain text, in the same run of fallback.
+    const Picture mixed = Draw(Text("font-family='Liberation Sans'", "ab" + emoji));
+    EXPECT_GT(ColouredPixels(mixed), 500);
 }
 
 std::string OnPath(const std::string& path, const std::string& textPathAttributes, const std::string& content)
