@@ -200,6 +200,13 @@ def cases():
         + "</text>")
     yield "text-1e6-arabic", svg('width="1000" height="1000"', f'<text y="20" direction="rtl" {FONT}>'
                                  + "\u0628\u0650" * 500000 + "</text>")
+    # Font features: a million axis settings in one declaration, and ten thousand texts each at
+    # other axis values and style.
+    yield "text-1e6-variation-settings", svg('width="1000" height="1000"', f'<text y="20" {FONT} style="font-variation-settings: '
+                                             + ", ".join(f"'w{i % 1000:03d}' {i}" for i in range(10**6)) + '">Bold</text>')
+    yield "text-10000-variations", svg('width="1000" height="1000"', "".join(
+        f'<text y="{i % 1000}" {FONT} font-style="{("normal", "italic", "oblique")[i % 3]}" '
+        f'style="font-variation-settings: \'wght\' {100 + i % 900}, \'wdth\' {25 + i // 900}">Bold</text>' for i in range(10000)))
     yield "pattern-tiny-tile", svg('width="1000" height="1000"',
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
                                    '<rect width="0.005" height="0.005"/></pattern>'

@@ -141,6 +141,15 @@ std::vector<plutovg_gradient_stop_t> stopsOf(Painter* painter, hb_color_line_t* 
     return result;
 }
 
+// The stops of a gradient to paint, when the budget allows one more fill and it has any.
+bool gradientStops(Painter* painter, hb_color_line_t* line, std::vector<plutovg_gradient_stop_t>& stops, float& first, float& last)
+{
+    if(!painter->spend())
+        return false;
+    stops = stopsOf(painter, line, first, last);
+    return !stops.empty();
+}
+
 // The stops spread over 0 to 1 from their range first to last.
 void normalise(std::vector<plutovg_gradient_stop_t>& stops, float first, float last)
 {
@@ -152,11 +161,9 @@ void normalise(std::vector<plutovg_gradient_stop_t>& stops, float first, float l
 void linearGradient(hb_paint_funcs_t*, void* data, hb_color_line_t* line, float x0, float y0, float x1, float y1, float x2, float y2, void*)
 {
     auto painter = static_cast<Painter*>(data);
-    if(!painter->spend())
-        return;
     float first, last;
-    auto stops = stopsOf(painter, line, first, last);
-    if(stops.empty())
+    std::vector<plutovg_gradient_stop_t> stops;
+    if(!gradientStops(painter, line, stops, first, last))
         return;
     // The gradient runs from p0 towards p1 turned to stand square to the line p0-p2.
     const auto nx = -(y2 - y0);
@@ -179,11 +186,9 @@ void linearGradient(hb_paint_funcs_t*, void* data, hb_color_line_t* line, float 
 void radialGradient(hb_paint_funcs_t*, void* data, hb_color_line_t* line, float x0, float y0, float r0, float x1, float y1, float r1, void*)
 {
     auto painter = static_cast<Painter*>(data);
-    if(!painter->spend())
-        return;
     float first, last;
-    auto stops = stopsOf(painter, line, first, last);
-    if(stops.empty())
+    std::vector<plutovg_gradient_stop_t> stops;
+    if(!gradientStops(painter, line, stops, first, last))
         return;
     // The circles at the first and the last stop.
     auto at = [&](float t, float a, float b) { return a + (b - a) * t; };
@@ -199,11 +204,9 @@ void radialGradient(hb_paint_funcs_t*, void* data, hb_color_line_t* line, float 
 void sweepGradient(hb_paint_funcs_t*, void* data, hb_color_line_t* line, float, float, float, float, void*)
 {
     auto painter = static_cast<Painter*>(data);
-    if(!painter->spend())
-        return;
     float first, last;
-    auto stops = stopsOf(painter, line, first, last);
-    if(stops.empty())
+    std::vector<plutovg_gradient_stop_t> stops;
+    if(!gradientStops(painter, line, stops, first, last))
         return;
     plutovg_canvas_set_color(painter->canvas, &stops[stops.size() / 2].color);
     fill(painter);

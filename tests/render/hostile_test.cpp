@@ -204,6 +204,47 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
     }
 }
 
+// Font features a file controls: a million axis settings, ten thousand texts each at other axis
+// values (an instance of the font each), and two hundred thousand colour glyphs on one line, with
+// the suite's variable and colour fonts added to the process.
+TEST(HostileFiles, FontFeaturesStayBounded)
+{
+    for (const auto& [family, file] : {std::pair{"Roboto Flex", L"RobotoFlex.subset.ttf"},
+                                       std::pair{"Noto Color Emoji COLR", L"NotoColorEmojiCOLR.subset.ttf"}}) {
+        const std::wstring path = FixturePath(std::wstring(L"..\\conformance\\resvg\\fonts\\") + file);
+        ASSERT_TRUE(lunasvg_add_font_face_from_file(family, false, false, std::string(path.begin(), path.end()).c_str()));
+    }
+    std::string settings = "'wght' 900";
+    for (int i = 0; i < 1000000; ++i)
+        settings += ", 'wdth' " + std::to_string(i % 100);
+    std::string instances;
+    for (int i = 0; i < 10000; ++i)
+        instances += "<text y='" + std::to_string(i % 1000) + "' style=\"font-variation-settings: 'wght' " + std::to_string(100 + i % 900) +
+                     ", 'wdth' " + std::to_string(25 + i / 900) + "\">Bold</text>";
+    const std::string dog = "\xf0\x9f\x90\xb6";
+    struct Case {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"a million axis settings", "<text y='50' font-size='40' style=\"font-variation-settings: " + settings + "\">Bold</text>"},
+        {"ten thousand instances", instances},
+        {"two hundred thousand colour glyphs", "<text y='50' font-family='Noto Color Emoji COLR' font-size='8'>" + Repeated(dog, 200000) + "</text>"},
+        {"colour glyphs a thousand times the picture's size", "<text y='9000' font-family='Noto Color Emoji COLR' font-size='10000'>" + Repeated(dog, 10) + "</text>"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        double peakMb = 0.0;
+        const auto start = std::chrono::steady_clock::now();
+        HBITMAP bitmap = RenderMeasuringPeak(dir.Write(L"fonts.svg", Svg("1000", "1000", "<g font-family='Roboto Flex'>" + c.body + "</g>")), &peakMb);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %s, %.2f s, working set peak +%.0f MB\n", c.name, bitmap ? "picture" : "none", seconds, peakMb);
+        EXPECT_LT(peakMb, 512.0) << c.name;
+        EXPECT_NE(bitmap, nullptr) << c.name;
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+}
+
 // A card deck as desktop card games ship them: one tree of <use> seven levels deep inside <defs>,
 // drawn by five <use> at the top. The copies of its definitions once spent the budget of copies
 // before the visible <use> elements were reached, and the deck came out white.
