@@ -370,6 +370,86 @@ int ColouredPixels(const Picture& picture)
     return count;
 }
 
+// Big-endian numbers, as font tables hold them.
+struct FontBytes {
+    std::string bytes;
+    FontBytes& U16(int value)
+    {
+        bytes += static_cast<char>((value >> 8) & 0xFF);
+        bytes += static_cast<char>(value & 0xFF);
+        return *this;
+    }
+    FontBytes& U32(uint32_t value) { return U16(static_cast<int>(value >> 16)).U16(static_cast<int>(value & 0xFFFF)); }
+};
+
+// A rectangle as a simple TrueType glyph: one contour of four points on the curve.
+std::string Rectangle(int left, int right, int top)
+{
+    FontBytes g;
+    g.U16(1).U16(left).U16(0).U16(right).U16(top).U16(3).U16(0);
+    g.bytes += std::string(4, '\x01');
+    g.U16(left).U16(right - left).U16(0).U16(left - right); // x deltas
+    g.U16(0).U16(0).U16(top).U16(0);                          // y deltas
+    return g.bytes;
+}
+
+// A font of one colour glyph, for 'A': a square of 1000 units whose COLR (version 0) layers are
+// its left half in the palette's red and its right half in the foreground colour.
+std::string ColourLayerFont()
+{
+    const std::string glyphs[] = {"", Rectangle(0, 1000, 1000), Rectangle(0, 500, 1000), Rectangle(500, 1000, 1000)};
+    FontBytes glyf, loca;
+    for (const std::string& glyph : glyphs) {
+        loca.U16(static_cast<int>(glyf.bytes.size() / 2));
+        glyf.bytes += glyph;
+    }
+    loca.U16(static_cast<int>(glyf.bytes.size() / 2));
+    FontBytes head, hhea, maxp, hmtx, cmap, colr, cpal;
+    head.U32(0x10000).U32(0x10000).U32(0).U32(0x5F0F3CF5).U16(0).U16(1000).U32(0).U32(0).U32(0).U32(0);
+    head.U16(0).U16(0).U16(1000).U16(1000).U16(0).U16(8).U16(2).U16(0).U16(0);
+    hhea.U32(0x10000).U16(1000).U16(0).U16(0).U16(1000).U16(0).U16(0).U16(1000).U16(1).U16(0).U16(0);
+    hhea.U16(0).U16(0).U16(0).U16(0).U16(0).U16(4);
+    maxp.U32(0x5000).U16(4);
+    // Each glyph's left side bearing is its left edge, as the outlines are placed by it.
+    for (int left : {0, 0, 0, 500})
+        hmtx.U16(1000).U16(left);
+    cmap.U16(0).U16(1).U16(3).U16(1).U32(12);
+    cmap.U16(4).U16(32).U16(0).U16(4).U16(4).U16(1).U16(0);
+    cmap.U16(0x41).U16(0xFFFF).U16(0).U16(0x41).U16(0xFFFF).U16(1 - 0x41).U16(1).U16(0).U16(0);
+    colr.U16(0).U16(1).U32(14).U32(20).U16(2);
+    colr.U16(1).U16(0).U16(2);
+    colr.U16(2).U16(0).U16(3).U16(0xFFFF);
+    cpal.U16(0).U16(1).U16(1).U16(1).U32(14).U16(0);
+    cpal.bytes += std::string("\x00\x00\xff\xff", 4);
+    const std::pair<const char*, std::string> tables[] = {
+        {"COLR", colr.bytes}, {"CPAL", cpal.bytes}, {"cmap", cmap.bytes}, {"glyf", glyf.bytes}, {"head", head.bytes},
+        {"hhea", hhea.bytes}, {"hmtx", hmtx.bytes}, {"loca", loca.bytes}, {"maxp", maxp.bytes},
+    };
+    FontBytes font;
+    font.U32(0x10000).U16(9).U16(128).U16(3).U16(16);
+    std::string data;
+    uint32_t offset = 12 + 16 * 9;
+    for (const auto& [tag, bytes] : tables) {
+        font.bytes += tag;
+        font.U32(0).U32(offset).U32(static_cast<uint32_t>(bytes.size()));
+        std::string padded = bytes + std::string((4 - bytes.size() % 4) % 4, '\0');
+        data += padded;
+        offset += static_cast<uint32_t>(padded.size());
+    }
+    return font.bytes + data;
+}
+
+TEST(TextColourGlyphs, PaletteEntriesAndTheForegroundColour)
+{
+    TempDir dir;
+    const std::wstring path = dir.Write(L"layers.ttf", ColourLayerFont());
+    ASSERT_TRUE(lunasvg_add_font_face_from_file("Layers", false, false, std::string(path.begin(), path.end()).c_str()));
+    // The square's halves: red from the palette, the text's blue as the foreground.
+    const Picture picture = Draw("<text x='10' y='70' font-family='Layers' font-size='60' fill='#0000ff'>A</text>", 80, 80);
+    EXPECT_EQ(picture.At(25, 40), RGB(255, 0, 0));
+    EXPECT_EQ(picture.At(55, 40), RGB(0, 0, 255));
+}
+
 TEST(TextColourGlyphs, LayersArePaintedInTheirColours)
 {
     // The suite's subset of a COLR (version 1) emoji font: a dog, a bee, a moon and a party face.
