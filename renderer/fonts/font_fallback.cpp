@@ -38,6 +38,13 @@ const char* const symbolFamilies[] = {
     "Noto Color Emoji", "Noto Emoji", "Symbola", "DejaVu Sans", nullptr,
 };
 
+// Pictographs drawn as emoji by default: the colour font first, as Windows has it, rather than
+// the plain outlines of the symbol font.
+const char* const emojiFamilies[] = {
+    "Segoe UI Emoji", "Segoe UI Symbol",
+    "Noto Color Emoji", "Noto Emoji", "Symbola", "DejaVu Sans", nullptr,
+};
+
 // How many characters are remembered, and how many times in a process every installed face is
 // searched for a character that none of the named families has: a file of many characters that
 // no font draws must not read the fonts folder once for each of them.
@@ -102,6 +109,8 @@ void forgetFallbackFaces()
 
 const char* const* fallbackFamilies(uint32_t codepoint)
 {
+    if(codepoint >= 0x1F300 && codepoint <= 0x1FAFF)
+        return emojiFamilies;
     switch(hb_unicode_script(hb_unicode_funcs_get_default(), codepoint)) {
     case HB_SCRIPT_ARABIC:
     case HB_SCRIPT_SYRIAC:

@@ -3,6 +3,7 @@
 // follow too.
 #include "render/raster.h"
 
+#include "renderer/fonts/font_fallback.h"
 #include "renderer/fonts/font_variations.h"
 #include "renderer/fonts/text_bidi.h"
 #include "support/test_support.h"
@@ -339,6 +340,16 @@ TEST(TextVariations, VariableFontIsDrawnAtTheAxisValuesAskedFor)
          "<g style=\"font-variation-settings: 'wdth' 25\">" + Text(font + "style=\"font-variation-settings: 'wdth' 25; font-variation-settings: 'wdth'\"", "Narrow") + "</g>",
          Text(font + "style=\"font-variation-settings: 'wdth' 25\"", "Narrow")},
     });
+}
+
+TEST(TextShaping, EmojiFallBackToTheColourFontFirst)
+{
+    const struct {
+        uint32_t codepoint;
+        const char* first;
+    } cases[] = {{0x1F600, "Segoe UI Emoji"}, {0x1F436, "Segoe UI Emoji"}, {0x2605, "Segoe UI Symbol"}, {0x5D0, "Segoe UI"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(lunasvg::fallbackFamilies(c.codepoint)[0], c.first) << std::hex << c.codepoint;
 }
 
 TEST(TextShaping, FallbackTakesTheWeightAskedFor)
