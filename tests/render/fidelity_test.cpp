@@ -538,7 +538,15 @@ INSTANTIATE_TEST_SUITE_P(
                "xmlns='http://www.w3.org/2000/svg' width='10' height='10'%3E%3Crect width='10' height='10' "
                "fill='lime'/%3E%3C/svg%3E\"/></filter><rect " +
                    kFull + kRed + " filter='url(#f)'/>",
-               {{2, 2, kLime, 0}, {10, 10, kLime, 0}, {18, 18, kLime, 0}})),
+               {{2, 2, kLime, 0}, {10, 10, kLime, 0}, {18, 18, kLime, 0}}),
+        // A style sheet in another language than CSS is not read (its rule painted the rect red).
+        Square("StyleSheetOfAnotherType",
+               "<style type='text/x-template'>rect { fill: red }</style><rect " + kFull + "fill='lime'/>",
+               {{10, 10, kLime, 0}}),
+        // currentColor is the colour of the element painted, not of the one that gave the paint (the
+        // group's red).
+        Square("CurrentColorOfThePaintedElement",
+               "<g fill='currentColor' color='red'><rect " + kFull + "color='lime'/></g>", {{10, 10, kLime, 0}})),
     CaseName);
 
 } // namespace
