@@ -546,7 +546,15 @@ INSTANTIATE_TEST_SUITE_P(
         // currentColor is the colour of the element painted, not of the one that gave the paint (the
         // group's red).
         Square("CurrentColorOfThePaintedElement",
-               "<g fill='currentColor' color='red'><rect " + kFull + "color='lime'/></g>", {{10, 10, kLime, 0}})),
+               "<g fill='currentColor' color='red'><rect " + kFull + "color='lime'/></g>", {{10, 10, kLime, 0}}),
+        // Text in the encoding its declaration names: the id written as windows-1251's byte for Zhe is the
+        // one the reference names by its code point (read as UTF-8, the byte named nothing).
+        FidelityCase{"DeclaredSingleByteEncoding",
+                     "<?xml version='1.0' encoding='windows-1251'?><svg xmlns='http://www.w3.org/2000/svg' "
+                     "width='20' height='20'><linearGradient id='\xC6'><stop stop-color='lime'/></linearGradient>"
+                     "<rect " +
+                         kFull + "fill='url(#&#x416;)'/></svg>",
+                     20, 20, {{10, 10, kLime, 0}}}),
     CaseName);
 
 } // namespace
