@@ -70,6 +70,7 @@ set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/data_url.cpp"
     "${_root}/renderer/linked_files.cpp"
     "${_root}/renderer/xml_entities.cpp"
+    "${_root}/renderer/xml_encoding.cpp"
     "${_root}/renderer/filters/filter_elements.cpp"
     "${_root}/renderer/filters/filter_engine.cpp"
     "${_root}/renderer/filters/filter_primitives.cpp"

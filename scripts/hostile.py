@@ -246,6 +246,12 @@ def cases():
     yield "filter-feimage-fanout-10x8", svg('width="1000" height="1000"',
                                             f'<filter id="f0"><feOffset/></filter><defs>{images}</defs>'
                                             '<rect width="900" height="900" filter="url(#f8)"/>')
+    drawn = '<rect width="900" height="900" fill="#080"/>'
+    for _ in range(6):
+        inner = base64.b64encode(svg('width="900" height="900"', drawn).encode()).decode()
+        drawn = (f'<filter id="n"><feImage href="data:image/svg+xml;base64,{inner}"/></filter>'
+                 '<g id="c"><rect width="900" height="900" filter="url(#n)"/></g>' + '<use href="#c"/>' * 10)
+    yield "filter-feimage-svg-data-url-6-deep", svg('width="1000" height="1000"', drawn)
     yield "blend-10000-layers", svg('width="1000" height="1000"', "".join(
         f'<rect width="1000" height="1000" fill="#{(i * 7919) & 0xFFFFFF:06x}" style="mix-blend-mode:'
         f'{("multiply", "hue", "soft-light")[i % 3]}"/>' for i in range(10000)))

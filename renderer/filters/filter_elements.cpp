@@ -1,5 +1,6 @@
 // The filter element and its primitives, read into steps for the filter engine.
 #include "renderer/filters/filter_elements.h"
+#include "renderer/data_url.h"
 #include "svglayoutstate.h"
 #include "svgparserutils.h"
 // The library's header has a const return value that our warnings would point out.
@@ -1269,6 +1270,42 @@ FilterPlan planFilter(const SVGElement* element, const Transform& deviceTransfor
     return plan;
 }
 
+namespace {
+
+// An SVG drawing of a data URL, drawn as vectors: its own size fitted into the subregion by
+// preserveAspectRatio and clipped to what shows of it, as an <image> draws one. It is parsed for each
+// rendering, within the bounds of drawings within drawings (and feImage's own cap on pictures).
+void drawSvgImageSource(const SVGRenderState& state, const FilterImageSource& source, std::string_view content,
+                        bool base64, const std::shared_ptr<Canvas>& canvas)
+{
+    NestedDocumentLevel level;
+    if (!level.entered())
+        return;
+    const auto document = SVGImageElement::loadNestedDocument(state.element()->rootElement(), decodeDataUrl(content, base64));
+    if (!document)
+        return;
+    Rect dst = source.subregion;
+    Rect src(0, 0, document->width(), document->height());
+    if (dst.isEmpty() || !(src.w > 0.f && src.h > 0.f))
+        return;
+    SVGPreserveAspectRatio fit(PropertyID::PreserveAspectRatio);
+    fit.parse(source.preserveAspectRatio);
+    fit.transformRect(dst, src);
+    if (dst.isEmpty() || src.isEmpty())
+        return;
+    const float xScale = dst.w / src.w;
+    const float yScale = dst.h / src.h;
+    const Transform placement(xScale, 0, 0, yScale, dst.x - src.x * xScale, dst.y - src.y * yScale);
+    canvas->save();
+    canvas->clipRect(dst, FillRule::NonZero, state.currentTransform());
+    SVGRenderState documentState(state.element(), &state, state.currentTransform() * placement,
+                                 SVGRenderMode::Painting, canvas);
+    SVGImageElement::renderNestedDocument(*document, documentState);
+    canvas->restore();
+}
+
+} // namespace
+
 bool renderFilterImages(const SVGRenderState& state, FilterPlan& plan)
 {
     const PixelRect& surface = plan.surface;
@@ -1288,6 +1325,12 @@ bool renderFilterImages(const SVGRenderState& state, FilterPlan& plan)
                 transform.translate(source.subregion.x, source.subregion.y);
                 SVGRenderState imageState(state.element(), &state, transform, SVGRenderMode::Painting, canvas);
                 source.element->render(imageState);
+                continue;
+            }
+            std::string_view svgContent;
+            bool base64 = false;
+            if (isSvgDataUrl(source.dataUrl, &svgContent, &base64)) {
+                drawSvgImageSource(state, source, svgContent, base64, canvas);
                 continue;
             }
             const auto comma = source.dataUrl.find(',');

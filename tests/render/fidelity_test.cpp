@@ -493,4 +493,68 @@ INSTANTIATE_TEST_SUITE_P(
                              {{6, 7, kLime, 8}, {7, 7, kLime, 8}, {14, 7, kLime, 8}})),
     CaseName);
 
+
+INSTANTIATE_TEST_SUITE_P(
+    PaintServersAndRootBackground, FidelityTest,
+    testing::Values(
+        // The last of the stops at one offset starts the colours after it (it went on from the
+        // first: red fading into lime).
+        Square("StopsAtOneOffsetGoOnFromTheLast",
+               "<linearGradient id='g'><stop offset='0' stop-color='red'/><stop offset='0' stop-color='lime'/>"
+               "<stop offset='1' stop-color='lime'/></linearGradient><rect " +
+                   kFull + "fill='url(#g)'/>",
+               {{5, 10, kLime, 0}, {15, 10, kLime, 0}}),
+        // fr is the radius of the focal circle: inside it the first stop's colour (it started at a
+        // point, so a quarter of the way out was half white).
+        Square("RadialFocalRadius",
+               "<radialGradient id='g' fr='0.3'><stop offset='0' stop-color='lime'/><stop offset='1' "
+               "stop-color='white'/></radialGradient><rect " +
+                   kFull + "fill='url(#g)'/>",
+               {{10, 10, kLime, 0}, {14, 10, kLime, 0}}),
+        // A focal circle larger than the end circle: the colours run inward from it, past the end
+        // circle as the last stop (inside the end circle nothing was drawn).
+        Square("RadialFocalCircleLargerThanItsEnd",
+               "<radialGradient id='g' r='0.25' fr='0.5'><stop offset='0' stop-color='white'/><stop offset='1' "
+               "stop-color='lime'/></radialGradient><rect " +
+                   kFull + "fill='url(#g)'/>",
+               {{10, 10, kLime, 2}, {12, 11, kLime, 2}, {0, 0, kWhite, 0}}),
+        // The root's background-color lies under the whole picture, drawn and bare parts alike.
+        FidelityCase{"RootBackgroundColor",
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20' "
+                     "style='background-color: lime'><rect width='10' height='20' fill='blue'/></svg>",
+                     20, 20, {{5, 10, RGB(0, 0, 255), 0}, {15, 10, kLime, 0}}},
+        // feImage draws a <use> that stands among definitions (it was never expanded there, so
+        // nothing was drawn).
+        Square("FeImageOfUseAmongDefinitions",
+               "<defs><filter id='f' x='0' y='0' width='1' height='1'><feImage href='#u'/></filter>"
+               "<rect id='r' " +
+                   kFull + "fill='lime'/><use id='u' href='#r'/></defs><rect " + kFull + kRed +
+                   " filter='url(#f)'/>",
+               {{10, 10, kLime, 0}}),
+        // feImage draws an SVG of a data: URL as vectors, fitted into its subregion (it read only
+        // PNG and JPEG, and drew nothing).
+        Square("FeImageOfSvgDataUrl",
+               "<filter id='f' x='0' y='0' width='1' height='1'><feImage href=\"data:image/svg+xml,%3Csvg "
+               "xmlns='http://www.w3.org/2000/svg' width='10' height='10'%3E%3Crect width='10' height='10' "
+               "fill='lime'/%3E%3C/svg%3E\"/></filter><rect " +
+                   kFull + kRed + " filter='url(#f)'/>",
+               {{2, 2, kLime, 0}, {10, 10, kLime, 0}, {18, 18, kLime, 0}}),
+        // A style sheet in another language than CSS is not read (its rule painted the rect red).
+        Square("StyleSheetOfAnotherType",
+               "<style type='text/x-template'>rect { fill: red }</style><rect " + kFull + "fill='lime'/>",
+               {{10, 10, kLime, 0}}),
+        // currentColor is the colour of the element painted, not of the one that gave the paint (the
+        // group's red).
+        Square("CurrentColorOfThePaintedElement",
+               "<g fill='currentColor' color='red'><rect " + kFull + "color='lime'/></g>", {{10, 10, kLime, 0}}),
+        // Text in the encoding its declaration names: the id written as windows-1251's byte for Zhe is the
+        // one the reference names by its code point (read as UTF-8, the byte named nothing).
+        FidelityCase{"DeclaredSingleByteEncoding",
+                     "<?xml version='1.0' encoding='windows-1251'?><svg xmlns='http://www.w3.org/2000/svg' "
+                     "width='20' height='20'><linearGradient id='\xC6'><stop stop-color='lime'/></linearGradient>"
+                     "<rect " +
+                         kFull + "fill='url(#&#x416;)'/></svg>",
+                     20, 20, {{10, 10, kLime, 0}}}),
+    CaseName);
+
 } // namespace

@@ -370,6 +370,15 @@ TEST(HostileFiles, FilterPrimitivesStayBounded)
         images += "</filter>";
     }
     images += "</defs><rect width='900' height='900' filter='url(#f8)'/>";
+    // SVG drawings of data URLs placed by feImage within each other, six deep, each level drawing
+    // its filtered shape eleven times.
+    std::string drawn = "<rect width='900' height='900' fill='#008000'/>";
+    for (int level = 0; level < 6; ++level) {
+        drawn = "<filter id='n'><feImage href='data:image/svg+xml;base64," +
+                Base64(Svg("900", "900", drawn)) +
+                "'/></filter><g id='c'><rect width='900' height='900' filter='url(#n)'/></g>" +
+                Repeated("<use href='#c'/>", 10);
+    }
     struct Case {
         const char* name;
         std::string body;
@@ -388,6 +397,7 @@ TEST(HostileFiles, FilterPrimitivesStayBounded)
                          "<rect id='a1' width='900' height='900' filter='url(#a)'/>"
                          "<rect id='b' width='900' height='900' filter='url(#b)'/>"},
         {"feImage fan-out 10 x 8", images},
+        {"feImage of SVG data URLs 6 deep, 11 times a level", drawn},
     };
     TempDir dir;
     for (const Case& c : cases) {
