@@ -232,6 +232,8 @@ float text_layout(plutovg_font_face_t* face, const text_options_t* options, cons
     if(options->vertical) {
         // Upright text runs top to bottom in the order of its characters.
         std::fill(levels.begin(), levels.end(), 0);
+    } else if(options->override) {
+        std::fill(levels.begin(), levels.end(), options->rtl ? 1 : 0);
     } else {
         text_bidi_levels(text, length, options->rtl ? 1 : 0, levels.data());
     }
@@ -297,7 +299,7 @@ float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_
     if(!face || !plutovg_font_face_get_shaper(face))
         return 0.f;
     const uint32_t pair[2] = {left, right};
-    text_options_t options{size, true, false, 0, false};
+    text_options_t options{size, true, false, 0, false, false};
     const auto kerned = text_layout(face, &options, pair, 2, nullptr, nullptr);
     options.kerning = false;
     return kerned - text_layout(face, &options, pair, 2, nullptr, nullptr);

@@ -43,6 +43,8 @@ typedef struct text_options {
     bool vertical;   /* upright in a vertical line: shaped top to bottom with the font's vertical
                         forms and advances (its own, else ascent less descent a glyph); the glyphs
                         are centred on x = 0 and the advance returned runs down */
+    bool override;   /* every character takes the paragraph's direction (unicode-bidi:
+                        bidi-override): the text is drawn in its order, or reversed */
 } text_options_t;
 
 /* One glyph as the layout places it: its face, its index in that face, and its origin in pixels

@@ -116,7 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         FUZZ_CHECK(levels[i] <= 2);
 
     const int weight = data.ConsumeIntegralInRange(0, 1000);
-    text_options_t options = {16.f, kerning, rtlParagraph, weight};
+    // Upright in a vertical line, top to bottom with the font's vertical metrics and forms.
+    const bool vertical = data.ConsumeBool();
+    text_options_t options = {16.f, kerning, rtlParagraph, weight, vertical, false};
     plutovg_path_t* path = plutovg_path_create();
     for (bool rtl : {false, true}) {
         std::vector<text_glyph_t> glyphs;

@@ -253,6 +253,11 @@ TEST(TextShaping, ArabicLettersAreJoinedAndPutRightToLeft)
     ExpectSameDrawings({
         {"Hebrew", Text(sans, alef + bet), Text(sans, "<tspan>" + bet + "</tspan><tspan>" + alef + "</tspan>")},
         {"Hebrew then Latin", Text(sans, alef + bet + "xy"), Text(sans, "<tspan>" + bet + "</tspan><tspan>" + alef + "</tspan>xy")},
+        // An override puts every character in the text's direction, also in a tspan within it.
+        {"bidi-override", Text(sans + "direction='rtl' unicode-bidi='bidi-override'", "Hamburg"),
+         Text(sans + "direction='rtl'", "grubmaH")},
+        {"override within", Text(sans + "direction='rtl' style='unicode-bidi: isolate-override'", "<tspan>xy</tspan>"),
+         Text(sans + "direction='rtl'", "yx")},
     });
 }
 
