@@ -173,38 +173,21 @@ float shape(Buffer& buffers, const text_shaper_t* shaper, plutovg_font_face_t* f
         unsigned int count = 0;
         auto infos = hb_buffer_get_glyph_infos(buffer, &count);
         auto positions = hb_buffer_get_glyph_positions(buffer, &count);
-        if(options->vertical) {
-            // Top to bottom: HarfBuzz puts each glyph's vertical origin, the middle of its top,
-            // at the pen; its offsets and advances run up, the layout's down.
-            for(unsigned int i = 0; i < count; ++i) {
-                if(func) {
-                    text_glyph_t glyph;
-                    glyph.face = face;
-                    glyph.instance = font;
-                    glyph.index = infos[i].codepoint;
-                    glyph.x = positions[i].x_offset * scale;
-                    glyph.y = pen_x + advance - positions[i].y_offset * scale;
-                    func(closure, &glyph);
-                }
-
-                advance -= positions[i].y_advance * scale;
-            }
-
-            continue;
-        }
-
+        // Top to bottom, HarfBuzz puts each glyph's vertical origin, the middle of its top, at the
+        // pen; its offsets and advances run up, the layout's down.
+        const bool vertical = options->vertical;
         for(unsigned int i = 0; i < count; ++i) {
             if(func) {
                 text_glyph_t glyph;
                 glyph.face = face;
                 glyph.instance = font;
                 glyph.index = infos[i].codepoint;
-                glyph.x = pen_x + advance + positions[i].x_offset * scale;
-                glyph.y = -positions[i].y_offset * scale;
+                glyph.x = (vertical ? 0.f : pen_x + advance) + positions[i].x_offset * scale;
+                glyph.y = (vertical ? pen_x + advance : 0.f) - positions[i].y_offset * scale;
                 func(closure, &glyph);
             }
 
-            advance += positions[i].x_advance * scale;
+            advance += vertical ? -positions[i].y_advance * scale : positions[i].x_advance * scale;
         }
     }
 
