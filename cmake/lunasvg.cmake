@@ -77,6 +77,7 @@ set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/fonts/font_families.cpp"
     "${_root}/renderer/fonts/font_fallback.cpp"
     "${_root}/renderer/fonts/font_variations.cpp"
+    "${_root}/renderer/fonts/text_vertical.cpp"
 )
 set(LUMETRA_RENDERER_PLUTOVG_SOURCES
     "${_root}/renderer/cancel.c"

@@ -207,6 +207,18 @@ def cases():
     yield "text-10000-variations", svg('width="1000" height="1000"', "".join(
         f'<text y="{i % 1000}" {FONT} font-style="{("normal", "italic", "oblique")[i % 3]}" '
         f'style="font-variation-settings: \'wght\' {100 + i % 900}, \'wdth\' {25 + i // 900}">Bold</text>' for i in range(10000)))
+    # Text layout: a million characters down a vertical line, upright and sideways by turns (a
+    # run each), a million bidi controls, overrides nested as deep as elements may nest, and a
+    # million characters under an override.
+    yield "text-vertical-1e6-switches", svg('width="1000" height="1000"', f'<text x="500" writing-mode="tb" {FONT}>'
+                                            + "a\u65e5" * 500000 + "</text>")
+    yield "text-1e6-bidi-controls", svg('width="1000" height="1000"', f'<text y="20" {FONT}>'
+                                        + "\u202e\u05d0\u202a\u2067a\u2069\u202c" * 166667 + "</text>")
+    yield "text-override-nested-250", svg('width="1000" height="1000"', f'<text y="20" {FONT}>' + "".join(
+        f'<tspan direction="{("rtl", "ltr")[i % 2]}" unicode-bidi="bidi-override">a\u05d0' for i in range(250))
+        + "</tspan>" * 250 + "</text>")
+    yield "text-1e6-override", svg('width="1000" height="1000"', f'<text y="20" direction="rtl" unicode-bidi="bidi-override" {FONT}>'
+                                   + "a\u0628" * 500000 + "</text>")
     yield "pattern-tiny-tile", svg('width="1000" height="1000"',
                                    '<pattern id="p" width="0.01" height="0.01" patternUnits="userSpaceOnUse">'
                                    '<rect width="0.005" height="0.005"/></pattern>'

@@ -228,25 +228,28 @@ float shape(Buffer& buffers, const text_shaper_t* shaper, plutovg_font_face_t* f
         const int pieceEnd = std::min(end, pieceStart + kMaxShapedRun);
         auto buffer = buffers.cleared();
         hb_buffer_add_utf32(buffer, text, length, pieceStart, pieceEnd - pieceStart);
-        hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_direction(buffer, options->vertical ? HB_DIRECTION_TTB : rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer);
         const auto off = kerningOff();
         hb_shape(font, buffer, &off, options->kerning ? 0 : 1);
         unsigned int count = 0;
         auto infos = hb_buffer_get_glyph_infos(buffer, &count);
         auto positions = hb_buffer_get_glyph_positions(buffer, &count);
+        // Top to bottom, HarfBuzz puts each glyph's vertical origin, the middle of its top, at the
+        // pen; its offsets and advances run up, the layout's down.
+        const bool vertical = options->vertical;
         for(unsigned int i = 0; i < count; ++i) {
             if(func) {
                 text_glyph_t glyph;
                 glyph.face = face;
                 glyph.instance = font;
                 glyph.index = infos[i].codepoint;
-                glyph.x = pen_x + advance + positions[i].x_offset * scale;
-                glyph.y = -positions[i].y_offset * scale;
+                glyph.x = (vertical ? 0.f : pen_x + advance) + positions[i].x_offset * scale;
+                glyph.y = (vertical ? pen_x + advance : 0.f) - positions[i].y_offset * scale;
                 func(closure, &glyph);
             }
 
-            advance += positions[i].x_advance * scale;
+            advance += vertical ? -positions[i].y_advance * scale : positions[i].x_advance * scale;
         }
     }
 
@@ -271,7 +274,14 @@ float text_layout(plutovg_font_face_t* face, const text_options_t* options, cons
     if(!face || length <= 0 || !plutovg_font_face_get_shaper(face))
         return 0.f;
     std::vector<uint8_t> levels(length);
-    text_bidi_levels(text, length, options->rtl ? 1 : 0, levels.data());
+    if(options->vertical) {
+        // Upright text runs top to bottom in the order of its characters.
+        std::fill(levels.begin(), levels.end(), 0);
+    } else if(options->override) {
+        std::fill(levels.begin(), levels.end(), options->rtl ? 1 : 0);
+    } else {
+        text_bidi_levels(text, length, options->rtl ? 1 : 0, levels.data());
+    }
 
     // Pieces of one level and one face, a mark or a joiner keeping the face of what it follows.
     auto unicode = hb_unicode_funcs_get_default();
@@ -334,7 +344,7 @@ float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_
     if(!face || !plutovg_font_face_get_shaper(face))
         return 0.f;
     const uint32_t pair[2] = {left, right};
-    text_options_t options{size, true, false, 0, PLUTOVG_FONT_SLANT_NORMAL, nullptr, 0};
+    text_options_t options{size, true, false, 0, PLUTOVG_FONT_SLANT_NORMAL, nullptr, 0, false, false};
     const auto kerned = text_layout(face, &options, pair, 2, nullptr, nullptr);
     options.kerning = false;
     return kerned - text_layout(face, &options, pair, 2, nullptr, nullptr);

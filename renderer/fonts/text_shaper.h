@@ -56,6 +56,11 @@ typedef struct text_options {
                                            set; variation_count of them (at most
                                            TEXT_MAX_VARIATIONS are read) */
     int variation_count;
+    bool vertical;   /* upright in a vertical line: shaped top to bottom with the font's vertical
+                        forms and advances (its own, else ascent less descent a glyph); the glyphs
+                        are centred on x = 0 and the advance returned runs down */
+    bool override;   /* every character takes the paragraph's direction (unicode-bidi:
+                        bidi-override): the text is drawn in its order, or reversed */
 } text_options_t;
 
 /* One glyph as the layout places it: its face, its index in that face, and its origin in pixels
@@ -72,7 +77,7 @@ typedef struct text_glyph {
 typedef void (*text_glyph_func_t)(void* closure, const text_glyph_t* glyph);
 
 /* Lays out the characters in visual order, calling func (when not NULL) for each glyph from left
-   to right; returns the advance of the whole text. */
+   to right (top to bottom when vertical); returns the advance of the whole text. */
 float text_layout(plutovg_font_face_t* face, const text_options_t* options, const uint32_t* text, int length, text_glyph_func_t func, void* closure);
 
 /* Shapes the characters from start to end of text (the rest is context for joining) with one

@@ -127,7 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     std::vector<text_variation_t> variations;
     lunasvg::parseFontVariationSettings(data.ConsumeRandomLengthString(256), variations);
     FUZZ_CHECK(variations.size() <= TEXT_MAX_VARIATIONS);
-    text_options_t options = {16.f, kerning, rtlParagraph, weight, slant, variations.data(), static_cast<int>(variations.size())};
+    // Upright in a vertical line, top to bottom with the font's vertical metrics and forms.
+    const bool vertical = data.ConsumeBool();
+    text_options_t options = {16.f, kerning, rtlParagraph, weight, slant, variations.data(), static_cast<int>(variations.size()),
+                              vertical, false};
     plutovg_path_t* path = plutovg_path_create();
     plutovg_surface_t* surface = plutovg_surface_create(48, 48);
     plutovg_canvas_t* canvas = plutovg_canvas_create(surface);

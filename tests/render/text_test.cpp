@@ -97,13 +97,18 @@ struct SameDrawing {
     std::string expected;
 };
 
-void ExpectSameDrawings(const std::vector<SameDrawing>& cases)
+void ExpectSameDrawingsOf(int width, int height, const std::vector<SameDrawing>& cases)
 {
     for (const SameDrawing& c : cases) {
-        const Picture drawn = Draw(c.drawn);
+        const Picture drawn = Draw(c.drawn, width, height);
         EXPECT_FALSE(FindInk(drawn).Empty()) << c.what << ": no text drawn";
-        EXPECT_TRUE(drawn == Draw(c.expected)) << c.what;
+        EXPECT_TRUE(drawn == Draw(c.expected, width, height)) << c.what;
     }
+}
+
+void ExpectSameDrawings(const std::vector<SameDrawing>& cases)
+{
+    ExpectSameDrawingsOf(240, 80, cases);
 }
 
 TEST(TextFonts, FamilyNotInstalledIsDrawnWithAnInstalledFaceOfItsKind)
@@ -251,6 +256,11 @@ TEST(TextShaping, ArabicLettersAreJoinedAndPutRightToLeft)
     ExpectSameDrawings({
         {"Hebrew", Text(sans, alef + bet), Text(sans, "<tspan>" + bet + "</tspan><tspan>" + alef + "</tspan>")},
         {"Hebrew then Latin", Text(sans, alef + bet + "xy"), Text(sans, "<tspan>" + bet + "</tspan><tspan>" + alef + "</tspan>xy")},
+        // An override puts every character in the text's direction, also in a tspan within it.
+        {"bidi-override", Text(sans + "direction='rtl' unicode-bidi='bidi-override'", "Hamburg"),
+         Text(sans + "direction='rtl'", "grubmaH")},
+        {"override within", Text(sans + "direction='rtl' style='unicode-bidi: isolate-override'", "<tspan>xy</tspan>"),
+         Text(sans + "direction='rtl'", "yx")},
     });
 }
 
@@ -476,6 +486,59 @@ TEST(TextColourGlyphs, LayersArePaintedInTheirColours)
     // Drawn beside plain text, in the same run of fallback.
     const Picture mixed = Draw(Text("font-family='Liberation Sans'", "ab" + emoji));
     EXPECT_GT(ColouredPixels(mixed), 500);
+}
+
+// Vertical lines: in Latin, which lies sideways down the line, and in Japanese (M+ 1p, a face of
+// the conformance suite with vertical metrics), which stands upright.
+std::string Vertical(const std::string& attributes, const std::string& content = "Hamburg")
+{
+    return "<text x='120' y='120' font-family='Liberation Sans' font-size='32' writing-mode='tb' " + attributes + ">" +
+           content + "</text>";
+}
+
+TEST(TextVertical, LinesRunDownTheirAnchor)
+{
+    const InkBox start = FindInk(Draw(Vertical(""), 240, 240));
+    ASSERT_FALSE(start.Empty());
+    EXPECT_GT(start.Height(), 2 * start.Width());
+    EXPECT_GE(start.top, 120);
+    // The middle of the line is at its y: the line is as long as its letters' advances.
+    const InkBox middle = FindInk(Draw(Vertical("text-anchor='middle'"), 240, 240));
+    EXPECT_NEAR((middle.top + middle.bottom) / 2.0, 120, 3);
+    // Stretched down the line by textLength, the letters keep their thickness across it.
+    const InkBox stretched =
+        FindInk(Draw(Vertical("textLength='200' lengthAdjust='spacingAndGlyphs' y='20'"), 240, 240));
+    EXPECT_NEAR(stretched.Height(), 200, 10);
+    EXPECT_NEAR(stretched.Width(), start.Width(), 1);
+    ExpectSameDrawingsOf(240, 240,
+                         {
+                             // The line starts at its top whatever the direction of its characters.
+                             {"direction", Vertical("direction='rtl'"), Vertical("")},
+                             // The line is centred on its x; the baselines of horizontal text do not move it.
+                             {"alignment-baseline", Vertical("alignment-baseline='hanging'"), Vertical("")},
+                         });
+}
+
+TEST(TextVertical, IdeographsStandUpright)
+{
+    const std::wstring path = FixturePath(L"..\\conformance\\resvg\\fonts\\MPLUS1p-Regular.ttf");
+    ASSERT_TRUE(lunasvg_add_font_face_from_file("Mplus 1p", false, false, std::string(path.begin(), path.end()).c_str()));
+    const std::string font = "font-family='Mplus 1p' ";
+    // Japan, in two ideographs a font size each, one above the other, centred on the line.
+    const std::string nihon = "\xe6\x97\xa5\xe6\x9c\xac";
+    const InkBox upright = FindInk(Draw(Vertical(font, nihon), 240, 240));
+    ASSERT_FALSE(upright.Empty());
+    EXPECT_NEAR(upright.Height(), 64, 8);
+    EXPECT_NEAR((upright.left + upright.right) / 2.0, 120, 2);
+    ExpectSameDrawingsOf(240, 240,
+                         {
+                             {"mixed stands them upright", Vertical(font, nihon),
+                              Vertical(font + "text-orientation='upright'", nihon)},
+                             // Latin after them lies sideways below them, as it does on its own.
+                             {"sideways Latin", Vertical(font, nihon + "<tspan x='60' y='20'>Ham</tspan>"),
+                              Vertical(font, nihon + "<tspan x='60' y='20' text-orientation='sideways'>Ham</tspan>")},
+                         });
+    EXPECT_FALSE(Draw(Vertical(font + "text-orientation='sideways'", nihon), 240, 240) == Draw(Vertical(font, nihon), 240, 240));
 }
 
 std::string OnPath(const std::string& path, const std::string& textPathAttributes, const std::string& content)
