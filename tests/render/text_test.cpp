@@ -598,6 +598,16 @@ TEST(TextLayout, CollapsedSpaceAtTheEndIsNotAligned)
     EXPECT_LT(FindInk(Draw(Text(anchored + " xml:space='preserve'", "Hamburg "))).right, FindInk(bare).right - 4);
 }
 
+TEST(TextLayout, LinkInsideTextIsLaidOutAsATspan)
+{
+    const std::string font = "font-family='Liberation Sans'";
+    ExpectSameDrawings({
+        {"words of a link", Text(font, "Ham<a href='#x'>burg</a>"), Text(font, "Ham<tspan>burg</tspan>")},
+        {"a link's style, white space and children", Text(font, "Ham <a fill='red'>\n <tspan>bu</tspan>rg </a> x"),
+         Text(font, "Ham <tspan fill='red'>\n <tspan>bu</tspan>rg </tspan> x")},
+    });
+}
+
 TEST(TextLayout, BaselineShiftFollowsTheFontAndTheNesting)
 {
     // Liberation Sans raises superscripts by 977 and lowers subscripts by 283 of its 2048 units.
