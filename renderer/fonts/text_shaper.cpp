@@ -118,9 +118,15 @@ struct FontReference {
     ~FontReference() { hb_font_destroy(font); }
 };
 
-hb_feature_t kerningOff()
+// The features that the options turn on or off over the font's defaults; returns their count.
+unsigned int featuresFor(const text_options_t* options, hb_feature_t (&features)[2])
 {
-    return hb_feature_t{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    unsigned int count = 0;
+    if(!options->kerning)
+        features[count++] = hb_feature_t{HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    if(options->small_caps)
+        features[count++] = hb_feature_t{HB_TAG('s', 'm', 'c', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    return count;
 }
 
 // One HarfBuzz buffer for all the runs of a layout, cleared for each: shaping allocates nothing
@@ -230,8 +236,9 @@ float shape(Buffer& buffers, const text_shaper_t* shaper, plutovg_font_face_t* f
         hb_buffer_add_utf32(buffer, text, length, pieceStart, pieceEnd - pieceStart);
         hb_buffer_set_direction(buffer, options->vertical ? HB_DIRECTION_TTB : rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer);
-        const auto off = kerningOff();
-        hb_shape(font, buffer, &off, options->kerning ? 0 : 1);
+        hb_feature_t features[2];
+        const auto featureCount = featuresFor(options, features);
+        hb_shape(font, buffer, features, featureCount);
         unsigned int count = 0;
         auto infos = hb_buffer_get_glyph_infos(buffer, &count);
         auto positions = hb_buffer_get_glyph_positions(buffer, &count);
@@ -344,7 +351,7 @@ float text_kerning(plutovg_font_face_t* face, float size, uint32_t left, uint32_
     if(!face || !plutovg_font_face_get_shaper(face))
         return 0.f;
     const uint32_t pair[2] = {left, right};
-    text_options_t options{size, true, false, 0, PLUTOVG_FONT_SLANT_NORMAL, nullptr, 0, false, false};
+    text_options_t options{size, true, false, 0, PLUTOVG_FONT_SLANT_NORMAL, nullptr, 0, false, false, false};
     const auto kerned = text_layout(face, &options, pair, 2, nullptr, nullptr);
     options.kerning = false;
     return kerned - text_layout(face, &options, pair, 2, nullptr, nullptr);

@@ -61,6 +61,8 @@ typedef struct text_options {
                         are centred on x = 0 and the advance returned runs down */
     bool override;   /* every character takes the paragraph's direction (unicode-bidi:
                         bidi-override): the text is drawn in its order, or reversed */
+    bool small_caps; /* lower-case letters in the font's small capitals ('smcp'); a font without
+                        them draws them as they are */
 } text_options_t;
 
 /* One glyph as the layout places it: its face, its index in that face, and its origin in pixels

@@ -129,8 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     FUZZ_CHECK(variations.size() <= TEXT_MAX_VARIATIONS);
     // Upright in a vertical line, top to bottom with the font's vertical metrics and forms.
     const bool vertical = data.ConsumeBool();
+    const bool smallCaps = data.ConsumeBool();
     text_options_t options = {16.f, kerning, rtlParagraph, weight, slant, variations.data(), static_cast<int>(variations.size()),
-                              vertical, false};
+                              vertical, false, smallCaps};
     plutovg_path_t* path = plutovg_path_create();
     plutovg_surface_t* surface = plutovg_surface_create(48, 48);
     plutovg_canvas_t* canvas = plutovg_canvas_create(surface);

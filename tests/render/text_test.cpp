@@ -379,6 +379,27 @@ TEST(TextShaping, FallbackTakesTheWeightAskedFor)
     EXPECT_FALSE(Draw(Text("font-family='Roboto Flex' font-weight='bold'", moscow)) == Draw(Text("font-family='Roboto Flex'", moscow)));
 }
 
+TEST(TextShaping, SmallCapsAreTheFontsOwn)
+{
+    const std::wstring path = FixturePath(L"..\\conformance\\resvg\\fonts\\NotoSans-Regular.ttf");
+    ASSERT_TRUE(lunasvg_add_font_face_from_file("Noto Sans", false, false, std::string(path.begin(), path.end()).c_str()));
+    const std::string font = "font-family='Noto Sans' ";
+    const std::string smallCaps = font + "font-variant='small-caps'";
+    // Lower-case letters with ascenders come down to the small capitals' height.
+    const InkBox normal = FindInk(Draw(Text(font, "hdlk")));
+    const InkBox small = FindInk(Draw(Text(smallCaps, "hdlk")));
+    ASSERT_FALSE(normal.Empty());
+    EXPECT_GT(small.top, normal.top + 4);
+    EXPECT_EQ(small.bottom, normal.bottom);
+    ExpectSameDrawings({
+        {"capitals stay", Text(smallCaps, "HDLK"), Text(font, "HDLK")},
+        {"inherited", "<g font-variant='small-caps'>" + Text(font, "hdlk") + "</g>", Text(smallCaps, "hdlk")},
+        {"inherit", "<g font-variant='small-caps'>" + Text(font + "font-variant='inherit'", "hdlk") + "</g>",
+         Text(smallCaps, "hdlk")},
+        {"font-variant-caps in a style", Text(font + "style='font-variant-caps: small-caps'", "hdlk"), Text(smallCaps, "hdlk")},
+    });
+}
+
 // Pixels whose channels differ by more than a grey's, as only a coloured drawing has.
 int ColouredPixels(const Picture& picture)
 {
