@@ -159,6 +159,22 @@ TEST(TextFonts, WeightAndStyleChooseTheClosestFace)
     });
 }
 
+TEST(TextFonts, FontShorthandSetsEachPartAndResetsTheRest)
+{
+    const std::string sans20 = "style='font-size: 20px; font-family: Liberation Sans'";
+    ExpectSameDrawings({
+        {"size and family, the inherited rest reset",
+         "<g style='font: italic bold 60px Liberation Serif'>" + Text("style=\"font: 20px 'Liberation Sans'\"") + "</g>",
+         Text(sans20)},
+        {"keywords and a line height", Text("style=\"font: italic bold 20px/1.5 'Liberation Sans'\""),
+         Text("style='font-style: italic; font-weight: bold; font-size: 20px; font-family: Liberation Sans'")},
+        {"a longhand of more weight wins", "<style>#t { font: 20px 'Liberation Sans' }</style>" +
+         Text("id='t' style='font-weight: bold'"), Text("style='font-weight: bold; font-size: 20px; font-family: Liberation Sans'")},
+        {"without a family it sets nothing", Text("font-family='Liberation Sans' style='font: bold 20px'"),
+         Text("font-family='Liberation Sans'")},
+    });
+}
+
 TEST(TextKerning, PairsOfOneFontAreKernedAcrossRuns)
 {
     // Liberation Sans kerns A and V, V and A, closer together.
