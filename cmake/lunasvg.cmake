@@ -78,6 +78,7 @@ set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/fonts/font_fallback.cpp"
     "${_root}/renderer/fonts/font_variations.cpp"
     "${_root}/renderer/fonts/text_vertical.cpp"
+    "${_root}/renderer/paint_fallback.cpp"
 )
 set(LUMETRA_RENDERER_PLUTOVG_SOURCES
     "${_root}/renderer/cancel.c"

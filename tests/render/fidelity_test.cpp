@@ -557,4 +557,54 @@ INSTANTIATE_TEST_SUITE_P(
                      20, 20, {{10, 10, kLime, 0}}}),
     CaseName);
 
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// Lime then blue halves of a tile 10 wide, as vertical stripes.
+const std::string kStripes = "<rect width='5' height='10' fill='lime'/><rect x='5' width='5' height='10' fill='blue'/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    PatternPlacementAndGradientRadius, FidelityTest,
+    testing::Values(
+        // A tile at its own size beginning 0.75 pixels in: the first pixel's centre lies in the tile
+        // before, on its blue half (the offset was cut toward zero and the tile began at pixel 0).
+        Square("TileAtItsOwnSizeTakesThePixelUnderEachCentre",
+               "<pattern id='p' patternUnits='userSpaceOnUse' x='0.75' width='10' height='10'>" + kStripes +
+                   "</pattern><rect " + kFull + "fill='url(#p)'/>",
+               {{0, 5, kBlue, 0}, {5, 5, kLime, 0}, {6, 5, kBlue, 0}}),
+        // Turned a quarter by the pattern and back by the shape, half a pixel aside: the pixel across
+        // the stripes' border is half of each (the product of the turns was exact, so the tile was
+        // copied, a hard edge half a pixel off).
+        Square("TileTurnedAndTurnedBackIsSampledAtItsFraction",
+               "<pattern id='p' patternUnits='userSpaceOnUse' width='10' height='10' "
+               "patternTransform='matrix(0 1 -1 0 0 0)'>" +
+                   kStripes +
+                   "</pattern><rect x='-20' y='-1' width='20' height='22' fill='url(#p)' "
+                   "transform='matrix(0 -1 1 0 0.5 0)'/>",
+               {{3, 10, kLime, 0}, {5, 10, RGB(0, 128, 128), 8}, {8, 10, kBlue, 0}}),
+        // A negative r is 0: the last stop's colour all over (it fell back to 50 %, red at the centre).
+        Square("NegativeRadialRadiusPaintsTheLastStop",
+               "<radialGradient id='g' r='-1'><stop offset='0' stop-color='red'/><stop offset='1' "
+               "stop-color='lime'/></radialGradient><rect " +
+                   kFull + "fill='url(#g)'/>",
+               {{10, 10, kLime, 0}, {1, 1, kLime, 0}}),
+        // currentColor in other cases of its letters, as a stop's colour and as a fill (both were
+        // black).
+        Square("CurrentColorInAnyCase",
+               "<linearGradient id='g' color='lime'><stop stop-color='currentcolor'/></linearGradient><rect "
+               "width='10' height='20' fill='url(#g)'/><g color='lime'><rect x='10' width='10' height='20' "
+               "fill='CURRENTCOLOR'/></g>",
+               {{5, 10, kLime, 0}, {15, 10, kLime, 0}}),
+        // Paint servers that cannot paint the shape give way to the colour after their url(): a
+        // pattern 0 wide, a gradient in the units of a straight line's box, a pattern inside its own
+        // tile (each painted nothing).
+        Square("PaintServerThatCannotPaintGivesWayToItsFallback",
+               "<pattern id='z' width='0' height='1'><rect width='1' height='1' fill='red'/></pattern>"
+               "<linearGradient id='g'><stop stop-color='red'/><stop offset='1' stop-color='red'/></linearGradient>"
+               "<pattern id='s' patternUnits='userSpaceOnUse' width='20' height='20'><rect width='20' height='20' "
+               "fill='url(#s) lime'/></pattern><rect width='20' height='6' fill='url(#z) lime'/>"
+               "<line x1='0' y1='9' x2='20' y2='9' stroke='url(#g) lime' stroke-width='4'/>"
+               "<rect y='14' width='20' height='6' fill='url(#s)'/>",
+               {{10, 3, kLime, 0}, {10, 9, kLime, 0}, {10, 17, kLime, 0}})),
+    CaseName);
+
 } // namespace
