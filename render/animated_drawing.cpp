@@ -516,6 +516,9 @@ struct Target {
     bool motion = false;
     // The copies <use> elements made of the element, which take the same values.
     std::vector<lunasvg::Element> copies;
+    // A transform that a style sheet or the style attribute gives: it outranks the transform
+    // attribute, which SMIL animates, as in browsers (CSS animations still apply).
+    bool styledTransform = false;
 };
 
 // The <use> elements of the document by the id they name.
@@ -694,6 +697,7 @@ size_t TargetFor(AnimatedDrawingData& data, std::map<std::pair<const void*, std:
     target.attribute = attribute;
     target.motion = motion;
     target.base = motion ? std::string() : element.getAttribute(attribute);
+    target.styledTransform = !motion && attribute == "transform" && element.isStyledAttribute(attribute);
     data.targets.push_back(std::move(target));
     data.order.emplace_back();
     index.emplace(key, data.targets.size() - 1);
@@ -1459,6 +1463,8 @@ void AnimatedDrawing::SeekTo(double t)
         smil.clear();
         for (const long entry : data.order[i]) {
             if (entry >= 0) {
+                if (target.styledTransform)
+                    continue;
                 const SmilAnimation& animation = data.smil[static_cast<size_t>(entry)];
                 const std::optional<AnimInterval> interval =
                     IntervalAmong(data.schedule->Intervals(static_cast<size_t>(entry)), t);

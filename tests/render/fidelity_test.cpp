@@ -557,4 +557,33 @@ INSTANTIATE_TEST_SUITE_P(
                      20, 20, {{10, 10, kLime, 0}}}),
     CaseName);
 
+// Structure: style sheets and the elements a reference may name.
+INSTANTIATE_TEST_SUITE_P(
+    StructureAndStyle, FidelityTest,
+    testing::Values(
+        // A style sheet's transform outranks the attribute (it was not read: the rect stayed at 5).
+        Square("CssTransformOfAStyleSheet",
+               "<style>#r { transform: translate(10px, 0) }</style><rect id='r' width='10' height='20' "
+               "fill='lime' transform='translate(5 0)'/>",
+               {{15, 10, kLime, 0}, {7, 10, kWhite, 0}}),
+        // CSS functions, units and angles in a style attribute: 90deg turns the bar upright, 0.5in is 48px.
+        FidelityCase{"CssTransformFunctionsAndUnits",
+                     Svg("100", "100",
+                         "<rect width='40' height='10' fill='lime' style='transform: translateX(0.5in) "
+                         "rotate(90deg) scale(1, 2)'/>"),
+                     100, 100, {{43, 30, kLime, 0}, {43, 2, kLime, 0}, {20, 5, kWhite, 0}}},
+        // A CSS transform that does not read (no unit on a length) is dropped and the attribute applies.
+        Square("UnreadableCssTransformIsDropped",
+               "<rect width='10' height='20' fill='lime' transform='translate(10 0)' "
+               "style='transform: translate(5, 0)'/>",
+               {{15, 10, kLime, 0}, {5, 10, kWhite, 0}}),
+        // An element inside one that is not SVG's is never drawn, but <use> may name it (the parser
+        // dropped it with its foreign parent, so nothing was drawn).
+        Square("UseOfAChildOfAForeignElement",
+               "<random><rect id='r' width='10' height='20' fill='lime'/></random>"
+               "<x:a xmlns:x='http://example.org/x'><rect width='20' height='20' fill='red'/></x:a>"
+               "<use href='#r' x='10'/>",
+               {{15, 10, kLime, 0}, {5, 10, kWhite, 0}})),
+    CaseName);
+
 } // namespace
