@@ -1359,8 +1359,9 @@ std::vector<CssAnimationSpec> SpecsOf(const CssAnimationProperties& properties)
     return specs;
 }
 
-// transform-box: fill-box with a transform-origin: the origin is of the element's own box, which
-// lunasvg does not know; the origin is worked into the transform instead.
+// transform-box: fill-box with a transform-origin: the origin is of the element's own box, found
+// here once from the box at rest and set in the user space, so that the animated transform turns
+// about the same point all along.
 void BindFillBoxOrigin(lunasvg::Element& element, const CssAnimationProperties& properties)
 {
     if (TrimAscii(properties.box) != "fill-box")
@@ -1412,6 +1413,8 @@ void BindFillBoxOrigin(lunasvg::Element& element, const CssAnimationProperties& 
     char origin2[64];
     std::snprintf(origin2, sizeof origin2, "%.7g %.7g", ox, oy);
     element.setAttribute("transform-origin", origin2);
+    // The origin found is in the user space: the library must not take it from the box again.
+    element.setAttribute("transform-box", "view-box");
 }
 
 } // namespace
