@@ -2,6 +2,7 @@
 
 #include "renderer/ascii_case.h"
 #include "renderer/ascii_space.h"
+#include "renderer/css_values.h"
 
 #include <cctype>
 #include <cmath>
@@ -25,41 +26,10 @@ bool readArgument(std::string_view text, Kind kind, double* value)
     text = trimmedAsciiSpaces(text);
     if(text.empty())
         return false;
-    // A CSS number: sign, digits, a fraction, an exponent; strtod then reads just those characters.
-    size_t length = 0;
-    if(text[length] == '+' || text[length] == '-')
-        ++length;
-    size_t digits = 0;
-    while(length < text.size() && text[length] >= '0' && text[length] <= '9')
-        ++length, ++digits;
-    if(length < text.size() && text[length] == '.') {
-        ++length;
-        while(length < text.size() && text[length] >= '0' && text[length] <= '9')
-            ++length, ++digits;
-    }
-
-    if(digits == 0)
+    double number = 0;
+    if(!readCssNumber(text, &number) || !std::isfinite(number))
         return false;
-    if(length + 1 < text.size() && (text[length] == 'e' || text[length] == 'E')) {
-        size_t exponent = length + 1;
-        if(text[exponent] == '+' || text[exponent] == '-')
-            ++exponent;
-        if(exponent < text.size() && text[exponent] >= '0' && text[exponent] <= '9') {
-            length = exponent;
-            while(length < text.size() && text[length] >= '0' && text[length] <= '9')
-                ++length;
-        }
-    }
-
-    char buffer[64];
-    if(length >= sizeof buffer)
-        return false;
-    text.copy(buffer, length);
-    buffer[length] = '\0';
-    const double number = std::strtod(buffer, nullptr);
-    if(!std::isfinite(number))
-        return false;
-    const std::string_view unit = text.substr(length);
+    const std::string_view unit = text;
     if(kind == Kind::Number) {
         *value = number;
         return unit.empty();

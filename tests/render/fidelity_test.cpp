@@ -621,6 +621,10 @@ INSTANTIATE_TEST_SUITE_P(
         Square("TransformListWithAnErrorIsIgnored",
                "<rect width='10' height='20' fill='lime' transform='translate(10 0) rotate(45deg)'/>",
                {{5, 10, kLime, 0}, {15, 10, kWhite, 0}}),
+        // A nested svg whose viewBox has no width shows nothing (it was drawn as if it had no viewBox).
+        Square("NestedSvgWithAnEmptyViewBoxShowsNothing",
+               "<svg width='20' height='20' viewBox='0 0 0 10'><rect " + kFull + kRed + "/></svg>",
+               {{10, 10, kWhite, 0}}),
         // !important in a style attribute outranks the style sheet's rules (the declaration was dropped).
         Square("ImportantInTheStyleAttribute",
                "<style>#r { fill: red }</style><rect id='r' " + kFull + "style='fill: lime !important'/>",
