@@ -66,6 +66,8 @@ add_subdirectory("${_patched}" "${CMAKE_BINARY_DIR}/lunasvg" EXCLUDE_FROM_ALL SY
 get_filename_component(_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 set(LUMETRA_RENDERER_LUNASVG_SOURCES
     "${_root}/renderer/conditions.cpp"
+    "${_root}/renderer/css_nth.cpp"
+    "${_root}/renderer/css_transform.cpp"
     "${_root}/renderer/css_values.cpp"
     "${_root}/renderer/data_url.cpp"
     "${_root}/renderer/linked_files.cpp"

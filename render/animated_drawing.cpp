@@ -516,6 +516,9 @@ struct Target {
     bool motion = false;
     // The copies <use> elements made of the element, which take the same values.
     std::vector<lunasvg::Element> copies;
+    // A transform that a style sheet or the style attribute gives: it outranks the transform
+    // attribute, which SMIL animates, as in browsers (CSS animations still apply).
+    bool styledTransform = false;
 };
 
 // The <use> elements of the document by the id they name.
@@ -694,6 +697,7 @@ size_t TargetFor(AnimatedDrawingData& data, std::map<std::pair<const void*, std:
     target.attribute = attribute;
     target.motion = motion;
     target.base = motion ? std::string() : element.getAttribute(attribute);
+    target.styledTransform = !motion && attribute == "transform" && element.isStyledAttribute(attribute);
     data.targets.push_back(std::move(target));
     data.order.emplace_back();
     index.emplace(key, data.targets.size() - 1);
@@ -1355,8 +1359,9 @@ std::vector<CssAnimationSpec> SpecsOf(const CssAnimationProperties& properties)
     return specs;
 }
 
-// transform-box: fill-box with a transform-origin: the origin is of the element's own box, which
-// lunasvg does not know; the origin is worked into the transform instead.
+// transform-box: fill-box with a transform-origin: the origin is of the element's own box, found
+// here once from the box at rest and set in the user space, so that the animated transform turns
+// about the same point all along.
 void BindFillBoxOrigin(lunasvg::Element& element, const CssAnimationProperties& properties)
 {
     if (TrimAscii(properties.box) != "fill-box")
@@ -1408,6 +1413,8 @@ void BindFillBoxOrigin(lunasvg::Element& element, const CssAnimationProperties& 
     char origin2[64];
     std::snprintf(origin2, sizeof origin2, "%.7g %.7g", ox, oy);
     element.setAttribute("transform-origin", origin2);
+    // The origin found is in the user space: the library must not take it from the box again.
+    element.setAttribute("transform-box", "view-box");
 }
 
 } // namespace
@@ -1459,6 +1466,8 @@ void AnimatedDrawing::SeekTo(double t)
         smil.clear();
         for (const long entry : data.order[i]) {
             if (entry >= 0) {
+                if (target.styledTransform)
+                    continue;
                 const SmilAnimation& animation = data.smil[static_cast<size_t>(entry)];
                 const std::optional<AnimInterval> interval =
                     IntervalAmong(data.schedule->Intervals(static_cast<size_t>(entry)), t);

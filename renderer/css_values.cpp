@@ -9,32 +9,7 @@
 
 namespace lunasvg {
 
-namespace {
-
-bool isOneOf(std::string_view value, std::initializer_list<std::string_view> keywords)
-{
-    for(auto keyword : keywords) {
-        if(value == keyword) {
-            return true;
-        }
-    }
-
-    return false;
-}
-
-// A colour as the layout reads one: currentColor, or what plutovg's colour parser takes whole.
-bool isColor(std::string_view value)
-{
-    if(value.empty())
-        return false;
-    if(value == "currentColor")
-        return true;
-    plutovg_color_t color;
-    return plutovg_color_parse(&color, value.data(), static_cast<int>(value.size())) == static_cast<int>(value.size());
-}
-
-// A number as strtod reads it, in the C locale's form: at least one digit, all of the text.
-bool readNumber(std::string_view& text, double* number)
+bool readCssNumber(std::string_view& text, double* number)
 {
     size_t length = 0;
     if(length < text.size() && (text[length] == '+' || text[length] == '-'))
@@ -67,10 +42,34 @@ bool readNumber(std::string_view& text, double* number)
     return true;
 }
 
+namespace {
+
+bool isOneOf(std::string_view value, std::initializer_list<std::string_view> keywords)
+{
+    for(auto keyword : keywords) {
+        if(value == keyword) {
+            return true;
+        }
+    }
+
+    return false;
+}
+
+// A colour as the layout reads one: currentColor, or what plutovg's colour parser takes whole.
+bool isColor(std::string_view value)
+{
+    if(value.empty())
+        return false;
+    if(value == "currentColor")
+        return true;
+    plutovg_color_t color;
+    return plutovg_color_parse(&color, value.data(), static_cast<int>(value.size())) == static_cast<int>(value.size());
+}
+
 bool isNumberOrPercentage(std::string_view value)
 {
     double number = 0;
-    if(!readNumber(value, &number))
+    if(!readCssNumber(value, &number))
         return false;
     return value.empty() || value == "%";
 }
@@ -78,7 +77,7 @@ bool isNumberOrPercentage(std::string_view value)
 bool isLength(std::string_view value, bool allowNegative)
 {
     double number = 0;
-    if(!readNumber(value, &number) || (number < 0 && !allowNegative))
+    if(!readCssNumber(value, &number) || (number < 0 && !allowNegative))
         return false;
     return isOneOf(value, {"", "%", "px", "pt", "pc", "in", "cm", "mm", "em", "ex"});
 }

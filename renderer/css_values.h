@@ -8,6 +8,10 @@
 
 namespace lunasvg {
 
+// Reads a number at the start of text as CSS writes one (a sign, digits, a fraction, an exponent;
+// at least one digit), in the C locale's form, and takes it off text.
+bool readCssNumber(std::string_view& text, double* number);
+
 // Whether the value of the property name (as written in CSS) is one the library reads: paints,
 // colours, opacities, stroke widths and offsets, and the keywords of the fill and clip rules, line
 // caps, joins and visibility are checked as the layout reads them; any other property's value is

@@ -118,6 +118,13 @@ TEST(AnimatedDrawing, SmilElementsAtFixedTimes)
          "<rect width='100' height='100' fill='red'><animate attributeName='fill' to='blue' begin='2s' dur='1s' "
          "fill='freeze'/><animate attributeName='fill' to='#00ff00' begin='1s' dur='0.5s' fill='freeze'/></rect>",
          {{1.7, 50, 50, 0x00FF00}, {3.5, 50, 50, kBlue}}},
+        // As in browsers: animateTransform animates the attribute, which a style's transform outranks.
+        {"a style's transform outranks the animated transform attribute",
+         "<rect width='20' height='20' fill='red' style='transform: translate(80px, 0)'>"
+         "<animateTransform attributeName='transform' type='translate' from='0 80' to='0 80' dur='10s'/></rect>"
+         "<rect width='20' height='20' fill='blue'>"
+         "<animateTransform attributeName='transform' type='translate' from='0 80' to='0 80' dur='10s'/></rect>",
+         {{1, 90, 10, kRed}, {1, 10, 90, kBlue}, {1, 10, 10, kWhite}}},
         {"event begins stay at the first state",
          "<rect width='100' height='100' fill='red'><animate attributeName='fill' to='blue' begin='click' "
          "dur='1s'/></rect>",

@@ -607,4 +607,78 @@ INSTANTIATE_TEST_SUITE_P(
                {{10, 3, kLime, 0}, {10, 9, kLime, 0}, {10, 17, kLime, 0}})),
     CaseName);
 
+// Structure: style sheets and the elements a reference may name.
+INSTANTIATE_TEST_SUITE_P(
+    StructureAndStyle, FidelityTest,
+    testing::Values(
+        // A style sheet's transform outranks the attribute (it was not read: the rect stayed at 5).
+        Square("CssTransformOfAStyleSheet",
+               "<style>#r { transform: translate(10px, 0) }</style><rect id='r' width='10' height='20' "
+               "fill='lime' transform='translate(5 0)'/>",
+               {{15, 10, kLime, 0}, {7, 10, kWhite, 0}}),
+        // CSS functions, units and angles in a style attribute: 90deg turns the bar upright, 0.5in is 48px.
+        FidelityCase{"CssTransformFunctionsAndUnits",
+                     Svg("100", "100",
+                         "<rect width='40' height='10' fill='lime' style='transform: translateX(0.5in) "
+                         "rotate(90deg) scale(1, 2)'/>"),
+                     100, 100, {{43, 30, kLime, 0}, {43, 2, kLime, 0}, {20, 5, kWhite, 0}}},
+        // A CSS transform that does not read (no unit on a length) is dropped and the attribute applies.
+        Square("UnreadableCssTransformIsDropped",
+               "<rect width='10' height='20' fill='lime' transform='translate(10 0)' "
+               "style='transform: translate(5, 0)'/>",
+               {{15, 10, kLime, 0}, {5, 10, kWhite, 0}}),
+        // An element inside one that is not SVG's is never drawn, but <use> may name it (the parser
+        // dropped it with its foreign parent, so nothing was drawn).
+        Square("UseOfAChildOfAForeignElement",
+               "<random><rect id='r' width='10' height='20' fill='lime'/></random>"
+               "<x:a xmlns:x='http://example.org/x'><rect width='20' height='20' fill='red'/></x:a>"
+               "<use href='#r' x='10'/>",
+               {{15, 10, kLime, 0}, {5, 10, kWhite, 0}}),
+        // A gradient over the box of a vertical line (no width) gives way to the paint's fallback
+        // colour, and without one nothing is drawn (the line was left out).
+        Square("GradientOverABoxWithoutAreaFallsBack",
+               "<linearGradient id='g'><stop stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>"
+               "<line x1='10' y1='0' x2='10' y2='20' stroke='url(#g) lime' stroke-width='4'/>"
+               "<line x1='0' y1='18' x2='20' y2='18' stroke='url(#g)' stroke-width='2'/>",
+               {{10, 5, kLime, 0}, {4, 18, kWhite, 0}}),
+        // A rule CSS cannot read is dropped alone, and so is a declaration (the rest of the sheet was lost).
+        Square("StyleSheetGoesOnAfterARuleItCannotRead",
+               "<style>rect::before { fill: red } rect { stroke: red; fill lime; fill: lime }</style>"
+               "<rect " + kFull + "fill='red'/>",
+               {{10, 10, kLime, 0}}),
+        // :nth-child(), :nth-of-type() and :nth-last-child() pick by place among the siblings (the
+        // style element is the first child; the rules were not read).
+        FidelityCase{"NthChildSelectors",
+                     Svg("40", "10",
+                         "<style>rect { fill: red } rect:nth-child(2n+1) { fill: lime } rect:nth-of-type(1) { fill: lime }"
+                         " rect:nth-last-child(2) { fill: blue }</style>"
+                         "<rect width='10' height='10'/><rect x='10' width='10' height='10'/>"
+                         "<rect x='20' width='10' height='10'/><rect x='30' width='10' height='10'/>"),
+                     40, 10, {{5, 5, kLime, 0}, {15, 5, kLime, 0}, {25, 5, RGB(0, 0, 255), 0}, {35, 5, kLime, 0}}},
+        // transform-box: fill-box takes the origin from the element's own box (it turned about the
+        // drawing's centre).
+        Square("TransformBoxFillBox",
+               "<rect x='10' width='10' height='20' fill='lime' "
+               "style='transform-box: fill-box; transform-origin: center; transform: scale(0.5)'/>",
+               {{15, 10, kLime, 0}, {11, 10, kWhite, 0}, {15, 2, kWhite, 0}}),
+        // Property names in any case, and an empty declaration in a style attribute (it ended the
+        // attribute: the stroke was lost; FILL was not read).
+        Square("CssPropertyNamesAndEmptyDeclarations",
+               "<style>#r { FILL: lime }</style><rect id='r' width='10' height='20' fill='red'/>"
+               "<rect x='10' width='10' height='20' fill='red' style='fill: white;; Stroke: lime; stroke-width: 20'/>",
+               {{5, 10, kLime, 0}, {15, 10, kLime, 0}}),
+        // A transform list with an error is no transform (the translation before the error was kept).
+        Square("TransformListWithAnErrorIsIgnored",
+               "<rect width='10' height='20' fill='lime' transform='translate(10 0) rotate(45deg)'/>",
+               {{5, 10, kLime, 0}, {15, 10, kWhite, 0}}),
+        // A nested svg whose viewBox has no width shows nothing (it was drawn as if it had no viewBox).
+        Square("NestedSvgWithAnEmptyViewBoxShowsNothing",
+               "<svg width='20' height='20' viewBox='0 0 0 10'><rect " + kFull + kRed + "/></svg>",
+               {{10, 10, kWhite, 0}}),
+        // !important in a style attribute outranks the style sheet's rules (the declaration was dropped).
+        Square("ImportantInTheStyleAttribute",
+               "<style>#r { fill: red }</style><rect id='r' " + kFull + "style='fill: lime !important'/>",
+               {{10, 10, kLime, 0}})),
+    CaseName);
+
 } // namespace

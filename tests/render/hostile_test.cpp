@@ -185,6 +185,12 @@ TEST(HostileFiles, AmplifyingFilesStayBounded)
         {"100 copies of an SVG image whose copies fill their own budget", imageCopies, false},
         // Past the budget of effect pixels a tile drawn inside a tile paints nothing.
         {"patterns of patterns, 12 deep and 10 wide", patterns},
+        // Selectors by place among 300,000 siblings: each sibling walked the ones before it (tens
+        // of billions of steps), and `~` walks back over them all.
+        {"selectors by place among 300,000 siblings",
+         "<style>g:first-child{fill:red} g+g{fill:blue} g:nth-of-type(3n){fill:red} rect~g{fill:red} "
+         "g:last-of-type{fill:blue}</style><g>" + Repeated("<g/>", 300000) +
+         "<rect width='1000' height='1000' fill='#00ff00'/></g>", true, 32, 32, RGB(0, 255, 0)},
     };
     TempDir dir;
     for (const Case& c : cases) {
