@@ -588,12 +588,13 @@ INSTANTIATE_TEST_SUITE_P(
                    kFull + "fill='url(#g)'/>",
                {{10, 10, kLime, 0}, {1, 1, kLime, 0}}),
         // currentColor in other cases of its letters, as a stop's colour and as a fill (both were
-        // black).
+        // black), and inherited, where it is the colour of the element painted (it was the group's).
         Square("CurrentColorInAnyCase",
                "<linearGradient id='g' color='lime'><stop stop-color='currentcolor'/></linearGradient><rect "
-               "width='10' height='20' fill='url(#g)'/><g color='lime'><rect x='10' width='10' height='20' "
-               "fill='CURRENTCOLOR'/></g>",
-               {{5, 10, kLime, 0}, {15, 10, kLime, 0}}),
+               "width='10' height='20' fill='url(#g)'/><g color='lime'><rect x='10' width='10' height='10' "
+               "fill='CURRENTCOLOR'/></g><g color='red' fill='CurrentColor'><rect x='10' y='10' width='10' "
+               "height='10' color='lime'/></g>",
+               {{5, 10, kLime, 0}, {15, 5, kLime, 0}, {15, 15, kLime, 0}}),
         // Paint servers that cannot paint the shape give way to the colour after their url(): a
         // pattern 0 wide, a gradient in the units of a straight line's box, a pattern inside its own
         // tile (each painted nothing).
